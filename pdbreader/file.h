@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+// The kinds of file failure, each with the one message text the user sees.
+enum class FileErrorKind {
+    general,
+    notFound,
+    invalidPath,
+    tooManyOpenFiles,
+    accessDenied,
+    directoryFull,
+    seekFailed,
+    hardwareError,
+    sharingViolation,
+    lockingViolation,
+    diskFull,
+    pastTheEnd,
+};
+
+// A failed file operation: its kind and the path of the file concerned.
+class FileError : public std::exception {
+public:
+    FileError(FileErrorKind kind, std::string path);
+
+    FileErrorKind kind() const noexcept { return kind_; }
+    const std::string& path() const noexcept { return path_; }
+    // The kind's text with "%1" replaced by the path, cut to at most 255 characters.
+    const std::string& message() const noexcept { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    FileErrorKind kind_;
+    std::string path_;
+    std::string message_;
+};
+
+// The one place where operating-system error numbers become kinds.
+FileErrorKind fileErrorKindFromErrno(int error) noexcept;
+
+// A file opened for reading only, raw bytes, not shared while open. Reads are buffered but
+// return exactly the bytes of the file; a read at the end returns fewer bytes without error.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path); // throws FileError
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Reads up to count bytes; returns how many were read (fewer only at the end of the file).
+    std::size_t read(void* buffer, std::size_t count);
+    // Moves to offset bytes from the start; moving past the end is no error.
+    void seek(std::uint64_t offset);
+    // The full path of the open file, used in the messages of failures after the open.
+    const std::string& path() const noexcept { return fullPath_; }
+
+private:
+    int fd_ = -1;
+    std::string fullPath_;
+    std::uint64_t bufferStart_ = 0; // file offset of buffer_[0]
+    std::size_t bufferFill_ = 0;    // valid bytes in buffer_
+    std::uint64_t position_ = 0;    // logical read position
+    unsigned char* buffer_ = nullptr;
+};
+
+// A file created (or emptied) for writing only, raw bytes, not shared while open. Writes are
+// buffered; a short write is a disk-full error. The destructor writes out what is buffered,
+// so everything written before an error stays in the file.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path); // throws FileError
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void write(const void* bytes, std::size_t count);
+    void write(std::string_view text) { write(text.data(), text.size()); }
+    void write(char c);
+    // Writes n as plain signed decimal: no leading zeros or blanks, "-" only when negative.
+    void writeDecimal(std::int64_t n);
+    // Writes out the buffer and closes the file; failures are raised here.
+    void close();
+    const std::string& path() const noexcept { return fullPath_; }
+
+private:
+    void flushBuffer();
+
+    int fd_ = -1;
+    std::string fullPath_;
+    std::size_t bufferFill_ = 0;
+    unsigned char* buffer_ = nullptr;
+};
+
+// True when both paths name the same existing file (the same device and inode), whatever
+// links or relative parts lead to it.
+bool isSameFile(const std::string& a, const std::string& b);
+
+} // namespace quillon
