@@ -33,8 +33,8 @@ bool PowerTorqueDb::exportToCsv(const std::string& sourcePath, const std::string
 {
     return runGuarded([&] {
         exportRun<PowerTorqueRec>(*this, sourcePath, destPath,
-                                   "Sample,RPM,Time (mS)\r\n", RateTest::beforeValue,
-                                   [](const PowerTorqueRec& record) { return record.rpm; });
+                                  "Sample,RPM,Time (mS)\r\n", RateTest::beforeValue,
+                                  [](const PowerTorqueRec& record) { return record.rpm; });
     });
 }
 
