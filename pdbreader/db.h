@@ -13,20 +13,14 @@
 //             readHeaderFrom(source);                        // header, converted
 //             loadRecordList(source);                        // entries
 //             checkAppInfoId(kBadAppInfoIdText);             // DbError when appInfoID is 0
-//             bool cut = false;
-//             for (each record k) {
-//                 std::uint8_t bytes[kMyRecSize];
-//                 if (!readWhole(source, recordOffset(header_, kMyAppInfoSize, kMyRecSize, k),
-//                                bytes, sizeof bytes)) {
-//                     cut = true;                            // not held whole: skipped
-//                     continue;
-//                 }
-//                 records.push_back(decode(bytes));
-//             }
-//             if (cut)
-//                 raisePastTheEnd(source);                   // one message for the pass
+//             readRecordsBackwards<kMyRecSize>(source, kMyAppInfoSize,
+//                 [&](const std::uint8_t* bytes) { records.push_back(decode(bytes)); });
 //         });
 //     }
+//
+// A pass with its own record order uses readWhole per record and raisePastTheEnd once at the
+// end for the records that the file does not hold whole; readSome gives what a short read
+// delivered (a chunk of samples of which only the whole ones are used).
 //
 // An AppInfo block is read with readAppInfoBlock into a raw byte array that is decoded only
 // when the call returns: a block the file does not hold whole raises the past-the-end error
@@ -229,6 +223,28 @@ protected:
     void readAppInfoBlock(InputFile& source, std::array<std::uint8_t, N>& block)
     {
         readExact(source, header_.appInfoID, block.data(), N);
+    }
+
+    // Reads the header_.numRecords records of RecordSize bytes that follow an AppInfo block of
+    // appInfoSize bytes, from the last in the file to the first, and hands each one that the
+    // file holds whole to take(const std::uint8_t* bytes). Records the file does not hold
+    // whole are skipped; once all have been tried, the past-the-end error is raised if any was
+    // skipped, so that a cut file gives its whole records and one message.
+    template <std::size_t RecordSize, typename Take>
+    void readRecordsBackwards(InputFile& source, std::size_t appInfoSize, Take&& take)
+    {
+        bool cut = false;
+        for (std::uint64_t k = header_.numRecords; k-- > 0;) {
+            std::array<std::uint8_t, RecordSize> bytes;
+            if (!readWhole(source, recordOffset(header_, appInfoSize, RecordSize, k), bytes.data(),
+                           RecordSize)) {
+                cut = true;
+                continue;
+            }
+            take(static_cast<const std::uint8_t*>(bytes.data()));
+        }
+        if (cut)
+            raisePastTheEnd(source);
     }
 
     // Reads count bytes at offset; raises the past-the-end error when fewer arrive.
