@@ -41,15 +41,16 @@ std::string sourcePathFromText(std::string_view text, std::size_t maxCharacters)
 }
 
 ExportCommand::ExportCommand(MessageSink& sink, DestinationChooser& chooser)
-    : sink_(sink), chooser_(chooser), powerTorqueDb_(sink), accelerationDb_(sink)
+    : sink_(sink), chooser_(chooser), powerTorqueDb_(sink), accelerationDb_(sink), comLogDb_(sink)
 {
 }
 
 Db* ExportCommand::exporterFor(std::uint32_t type) noexcept
 {
-    const std::array<std::pair<std::uint32_t, Db*>, 2> exporters{{
+    const std::array<std::pair<std::uint32_t, Db*>, 3> exporters{{
         {PowerTorqueDb::kType, &powerTorqueDb_},
         {AccelerationDb::kType, &accelerationDb_},
+        {ComLogDb::kType, &comLogDb_},
     }};
     for (const auto& [exporterType, exporter] : exporters)
         if (exporterType == type)

@@ -7,6 +7,7 @@
 
 #include "app/destinationchooser.h"
 #include "pdbreader/accelerationdb.h"
+#include "pdbreader/comlogdb.h"
 #include "pdbreader/db.h"
 #include "pdbreader/messagesink.h"
 #include "pdbreader/powertorquedb.h"
@@ -56,6 +57,7 @@ private:
     DestinationChooser& chooser_;
     PowerTorqueDb powerTorqueDb_;
     AccelerationDb accelerationDb_;
+    ComLogDb comLogDb_;
 };
 
 // The source path in an edit box's text: its first line, at most maxCharacters characters

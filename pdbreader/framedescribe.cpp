@@ -20,13 +20,6 @@ struct DetailForm {
     int secondByte = kNone;
 };
 
-void writeHexByte(OutputFile& destFile, std::uint8_t byte)
-{
-    const auto digits = hex2(byte);
-    destFile.write(digits.data(), digits.size());
-    destFile.write(' ');
-}
-
 void writeDetail(OutputFile& destFile, const DetailForm& form, const FrameBytes& frame)
 {
     destFile.write(form.lead);
@@ -186,6 +179,13 @@ const DetailForm& responseDetail(ResponseDetail detail, const FrameBytes& frame)
 }
 
 } // namespace
+
+void writeHexByte(OutputFile& destFile, std::uint8_t byte)
+{
+    const auto digits = hex2(byte);
+    destFile.write(digits.data(), digits.size());
+    destFile.write(' ');
+}
 
 std::string_view commandName(std::uint8_t commandCode) noexcept
 {

@@ -17,6 +17,10 @@ namespace quillon {
 inline constexpr std::size_t kFrameDataSize = 16;
 using FrameBytes = std::array<std::uint8_t, kFrameDataSize>;
 
+// Writes byte as two lowercase hexadecimal digits and a blank, the form of every byte shown in
+// a communication-log row.
+void writeHexByte(OutputFile& destFile, std::uint8_t byte);
+
 // Name of the interface command with this code (byte 1 of a sent frame); "UNKNOWN" for a code
 // the command table does not list.
 std::string_view commandName(std::uint8_t commandCode) noexcept;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/comlog_testfiles.h"
+#include "tests/support/scratchdir.h"
 
 namespace quillon {
 namespace {
@@ -40,12 +40,12 @@ protected:
             }
             destFile.close();
         }
-        return testfiles::readWholeFile(path);
+        return testsupport::readText(path);
     }
     std::string sent(const FrameBytes& frame) { return written({{describeSendFrame, frame}}); }
     std::string received(const FrameBytes& frame) { return written({{describeRecvFrame, frame}}); }
 
-    testfiles::ScratchDir dir_;
+    testsupport::ScratchDir dir_;
 };
 
 struct ExampleCase {
