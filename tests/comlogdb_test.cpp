@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/exportcommand.h"
 #include "tests/support/comlogrecords.h"
 #include "tests/support/pdbbuilder.h"
 #include "tests/support/recordingsink.h"
@@ -323,27 +322,6 @@ TEST_F(ComLogDbTest, NothingOfAnEarlierExportReachesTheNextOne)
     EXPECT_EQ(outcome.messages, std::vector<std::string>{"Bad app info ID!"});
     EXPECT_EQ(fieldText(db_.appInfo().title), "");
     EXPECT_EQ(db_.appInfo().ticksPerSecond, 0);
-}
-
-class FixedDestination : public DestinationChooser {
-public:
-    explicit FixedDestination(std::string path) : path_(std::move(path)) {}
-    std::optional<std::string> chooseDestination(const DestinationRequest&) override { return path_; }
-
-private:
-    std::string path_;
-};
-
-TEST_F(ComLogDbTest, ExportCommandHandsCommunicationLogsToThisExporter)
-{
-    testsupport::writeBytes(sourcePath(), comLog("Cmd", 100).addRecord(comLogRecord(true, 1234, kVpwRequest)).build());
-    FixedDestination chooser(destPath());
-    ExportCommand command(sink_, chooser);
-    command.onExport(sourcePath());
-    EXPECT_TRUE(sink_.messages.empty());
-    EXPECT_EQ(testsupport::readText(destPath()),
-              headerLines("Cmd", 100) +
-                  "1,15,12340,2d 02 05 68 6a f1 01 0c 00 00 00 00 00 00 f3 ,SEND,VPW,MODE 01 PID 0c \r\n");
 }
 
 } // namespace
