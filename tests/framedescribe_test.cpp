@@ -36,7 +36,8 @@ protected:
             OutputFile destFile(path);
             for (const auto& [describe, frame] : calls) {
                 describe(destFile, frame);
-                destFile.write(separator);
+                if (!separator.empty())
+                    destFile.write(separator);
             }
             destFile.close();
         }
