@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/obd/textfield.h"
 #include "common/util/commonutil.h"
 
 namespace quillon {
@@ -342,17 +343,6 @@ const Mode6Unit* findUnit(std::uint8_t id)
     return i == kNoUnit ? nullptr : &kMode6Units[i];
 }
 
-// Copies text into a buffer of `size` characters, always terminated.
-void copyText(char* target, const char* text, std::size_t size)
-{
-    std::size_t n = 0;
-    while (n + 1 < size && text[n] != '\0') {
-        target[n] = text[n];
-        ++n;
-    }
-    target[n] = '\0';
-}
-
 double englishValue(const Mode6Unit& unit, double valueD)
 {
     // One operation per statement, so that no compiler fuses the multiply and the add.
@@ -415,7 +405,7 @@ bool formatMode6Value(std::uint8_t unitId, char* metricText, char* metricUnit, c
         englishUnit == nullptr || data == nullptr) {
         return false;
     }
-    englishText[0] = '\0';
+    copyText(englishText, "", kMode6ValueTextSize); // emptied, whatever follows
     const Mode6Unit* unit = findUnit(unitId);
     if (unit == nullptr) {
         return false;
