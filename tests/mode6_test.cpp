@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -419,28 +418,40 @@ TEST(Mode6ScaleTest, ReadsBigEndianScalesAndRefusesMoreThanFourDecimals)
     }
 }
 
-// Hand-checked against exact rational arithmetic: the product rounded to 64 bits, plus the
-// offset rounded to 64 bits, then rounded to the nearest double.
-TEST(Mode6ExtendedTest, RoundsTwiceLikeAnExtendedUnit)
+double scaled(std::int32_t raw, double scale, double offset)
 {
-    // 21300 * 0.000305: a 64-bit rounding of the product sits below the halfway point between
-    // two doubles, so the double is the lower one, 6.4964999999999992752...
-    EXPECT_EQ(mulAddExtended(21300, 0.000305, 0.0), 6.4964999999999992752);
-    EXPECT_LT(mulAddExtended(21300, 0.000305, 0.0), 21300 * 0.000305); // a straight double product
-    EXPECT_EQ(mulAddExtended(-21300, 0.000305, 0.0), -6.4964999999999992752);
-    EXPECT_EQ(mulAddExtended(0, 0.1, -40.0), -40.0);
-    // The product keeps the error of the double 0.1 that a double product would round away:
-    // 400 * 0.1 - 40 is 0.0 in plain doubles, but 2^-49 * 1.25 here; 399 * 0.1 - 40 likewise.
-    EXPECT_EQ(mulAddExtended(400, 0.1, -40.0), 2.220446049250313e-15);
-    EXPECT_EQ(mulAddExtended(399, 0.1, -40.0), -0.09999999999999779);
-    EXPECT_EQ(mulAddExtended(7, 0.0, 2.5), 2.5);
-    EXPECT_EQ(mulAddExtended(-32768, 1.0, 0.0), -32768.0);
-    EXPECT_EQ(mulAddExtended(std::numeric_limits<std::int32_t>::min(), 1.0, 0.0), -2147483648.0);
+    const std::uint8_t data[2] = {static_cast<std::uint8_t>(raw >> 8), static_cast<std::uint8_t>(raw)};
+    char text[16];
+    double value = 0.0;
+    if (raw < 0) {
+        EXPECT_EQ(scaleSigned16(data, text, &value, 3, scale, offset), 0);
+    } else {
+        EXPECT_EQ(scaleUnsigned16(data, text, &value, 3, scale, offset), 0);
+    }
+    return value;
 }
 
-// On a platform whose long double has a 64-bit significand, the integer computation must match
-// the hardware for every raw value of every scale of the table, and for random operands.
-TEST(Mode6ExtendedTest, MatchesAHardwareExtendedUnit)
+// Hand-checked against exact rational arithmetic: the product rounded to 64 bits, plus the
+// offset rounded to 64 bits, then rounded to the nearest double.
+TEST(Mode6ScaleTest, ProductAndSumRoundAsInExtendedPrecision)
+{
+    // 21300 * 0.000305: the 64-bit rounding of the product sits below the halfway point between
+    // two doubles, so the double is the lower one; a straight double product is the upper one.
+    EXPECT_EQ(scaled(21300, 0.000305, 0.0), 6.4964999999999992752);
+    EXPECT_LT(scaled(21300, 0.000305, 0.0), 21300 * 0.000305);
+    EXPECT_EQ(scaled(-21300, 0.000305, 0.0), -6.4964999999999992752);
+    // The product keeps the error of the double 0.1 that a double product would round away:
+    // 400 * 0.1 - 40 is 0.0 in plain doubles, but 1.25 * 2^-49 here; 399 * 0.1 - 40 likewise.
+    EXPECT_EQ(scaled(400, 0.1, -40.0), 2.220446049250313e-15);
+    EXPECT_EQ(scaled(399, 0.1, -40.0), -0.09999999999999779);
+    EXPECT_EQ(scaled(0, 0.1, -40.0), -40.0);
+    EXPECT_EQ(scaled(-32768, 1.0, 0.0), -32768.0);
+    EXPECT_EQ(scaled(65535, 10.0, 0.0), 655350.0);
+}
+
+// On a platform whose long double has a 64-bit significand, the scaled values must be those of
+// the hardware for every raw value of every scale and offset of the table.
+TEST(Mode6ScaleTest, MatchesAHardwareExtendedUnitOverTheTable)
 {
     if (std::numeric_limits<long double>::digits != 64) {
         GTEST_SKIP() << "long double has no 64-bit significand here";
@@ -457,21 +468,9 @@ TEST(Mode6ExtendedTest, MatchesAHardwareExtendedUnit)
         {0.003052, 0}};
     for (const auto& s : tableScales) {
         for (std::int32_t raw = -32768; raw <= 65535; ++raw) {
-            ASSERT_EQ(mulAddExtended(raw, s[0], s[1]), hardware(raw, s[0], s[1]))
+            ASSERT_EQ(scaled(raw, s[0], s[1]), hardware(raw, s[0], s[1]))
                 << "raw " << raw << " scale " << s[0] << " offset " << s[1];
         }
-    }
-    std::mt19937_64 random(20261221);
-    std::uniform_int_distribution<std::int32_t> raws(std::numeric_limits<std::int32_t>::min(),
-                                                     std::numeric_limits<std::int32_t>::max());
-    std::uniform_real_distribution<double> mantissas(-1.0, 1.0);
-    std::uniform_int_distribution<int> exponents(-60, 60);
-    for (int i = 0; i < 200000; ++i) {
-        const std::int32_t raw = raws(random) >> (i % 31);
-        const double scale = std::ldexp(mantissas(random), exponents(random));
-        const double offset = i % 3 == 0 ? 0.0 : std::ldexp(mantissas(random), exponents(random));
-        ASSERT_EQ(mulAddExtended(raw, scale, offset), hardware(raw, scale, offset))
-            << "raw " << raw << " scale " << scale << " offset " << offset;
     }
 }
 

@@ -1,224 +1,16 @@
 #include "common/obd/mode6.h"
 
 #include <array>
-#include <bit>
-#include <cmath>
-#include <cstring>
+#include <cstddef>
+#include <iterator>
 
 #include "common/obd/textfield.h"
 #include "common/util/commonutil.h"
+#include "common/util/extendedprecision.h"
 
 namespace quillon {
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// Extended-precision multiply-add in integer arithmetic.
-
-// A 128-bit unsigned number.
-struct Wide {
-    std::uint64_t hi = 0;
-    std::uint64_t lo = 0;
-};
-
-int bitLength(Wide w)
-{
-    if (w.hi != 0) {
-        return 128 - std::countl_zero(w.hi);
-    }
-    return 64 - std::countl_zero(w.lo);
-}
-
-bool bitAt(Wide w, int n)
-{
-    return n >= 64 ? ((w.hi >> (n - 64)) & 1U) != 0 : ((w.lo >> n) & 1U) != 0;
-}
-
-// True when any of the bits below bit n is set.
-bool anyBelow(Wide w, int n)
-{
-    if (n <= 0) {
-        return false;
-    }
-    if (n >= 128) {
-        return w.hi != 0 || w.lo != 0;
-    }
-    if (n > 64) {
-        return w.lo != 0 || (w.hi & ((std::uint64_t{1} << (n - 64)) - 1)) != 0;
-    }
-    if (n == 64) {
-        return w.lo != 0;
-    }
-    return (w.lo & ((std::uint64_t{1} << n) - 1)) != 0;
-}
-
-// w >> n for any n >= 0; the bits shifted out are or-ed into sticky.
-Wide shiftRight(Wide w, int n, bool& sticky)
-{
-    if (n <= 0) {
-        return w;
-    }
-    sticky = sticky || anyBelow(w, n);
-    if (n >= 128) {
-        return {};
-    }
-    if (n >= 64) {
-        return {0, w.hi >> (n - 64)};
-    }
-    return {w.hi >> n, (w.lo >> n) | (w.hi << (64 - n))};
-}
-
-Wide add(Wide a, Wide b)
-{
-    Wide r{a.hi + b.hi, a.lo + b.lo};
-    if (r.lo < a.lo) {
-        ++r.hi;
-    }
-    return r;
-}
-
-// a - b for a >= b.
-Wide subtract(Wide a, Wide b)
-{
-    Wide r{a.hi - b.hi, a.lo - b.lo};
-    if (a.lo < b.lo) {
-        --r.hi;
-    }
-    return r;
-}
-
-Wide multiply(std::uint64_t a, std::uint64_t b)
-{
-    const std::uint64_t aLo = a & 0xFFFFFFFFU;
-    const std::uint64_t aHi = a >> 32;
-    const std::uint64_t bLo = b & 0xFFFFFFFFU;
-    const std::uint64_t bHi = b >> 32;
-    const std::uint64_t lowLow = aLo * bLo;
-    const std::uint64_t lowHigh = aLo * bHi;
-    const std::uint64_t highLow = aHi * bLo;
-    const std::uint64_t highHigh = aHi * bHi;
-    const std::uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFFFFFFU) + (highLow & 0xFFFFFFFFU);
-    return {highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32),
-            (middle << 32) | (lowLow & 0xFFFFFFFFU)};
-}
-
-// A value of the extended format: (negative ? -1 : 1) * significand * 2^exponent, the
-// significand's top bit set unless the value is zero.
-struct Extended {
-    bool negative = false;
-    std::uint64_t significand = 0;
-    int exponent = 0;
-};
-
-// Rounds the exact value magnitude * 2^exponent (plus a fraction below its last bit when sticky)
-// to a 64-bit significand, to nearest with ties to even.
-Extended roundToExtended(bool negative, Wide magnitude, int exponent, bool sticky)
-{
-    const int length = magnitude.hi == 0 && magnitude.lo == 0 ? 0 : bitLength(magnitude);
-    if (length == 0) {
-        return {};
-    }
-    if (length <= 64) {
-        return {negative, magnitude.lo << (64 - length), exponent - (64 - length)};
-    }
-    const int dropped = length - 64;
-    const bool half = bitAt(magnitude, dropped - 1);
-    const bool rest = sticky || anyBelow(magnitude, dropped - 1);
-    bool ignored = false;
-    std::uint64_t significand = shiftRight(magnitude, dropped, ignored).lo;
-    int scaledExponent = exponent + dropped;
-    if (half && (rest || (significand & 1U) != 0)) {
-        ++significand;
-        if (significand == 0) {
-            significand = std::uint64_t{1} << 63;
-            ++scaledExponent;
-        }
-    }
-    return {negative, significand, scaledExponent};
-}
-
-// The 53-bit significand of a finite double as an integer m with x = m * 2^exponent.
-std::uint64_t splitDouble(double x, int& exponent)
-{
-    int binaryExponent = 0;
-    const double fraction = std::frexp(std::fabs(x), &binaryExponent);
-    exponent = binaryExponent - 53;
-    return static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-}
-
-Extended toExtended(double x)
-{
-    if (x == 0.0) {
-        return {};
-    }
-    int exponent = 0;
-    const std::uint64_t m = splitDouble(x, exponent);
-    return {x < 0.0, m << 11, exponent - 11};
-}
-
-Extended multiplyExtended(std::int32_t raw, double scale)
-{
-    if (raw == 0 || scale == 0.0) {
-        return {};
-    }
-    int exponent = 0;
-    const std::uint64_t m = splitDouble(scale, exponent);
-    const std::uint64_t magnitude = raw < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(
-                                                                       static_cast<std::int64_t>(raw))
-                                            : static_cast<std::uint64_t>(raw);
-    return roundToExtended((raw < 0) != (scale < 0.0), multiply(magnitude, m), exponent, false);
-}
-
-bool magnitudeBelow(const Extended& a, const Extended& b)
-{
-    return a.exponent != b.exponent ? a.exponent < b.exponent : a.significand < b.significand;
-}
-
-Extended addExtended(Extended a, Extended b)
-{
-    if (b.significand == 0) {
-        return a;
-    }
-    if (a.significand == 0) {
-        return b;
-    }
-    if (magnitudeBelow(a, b)) {
-        std::swap(a, b);
-    }
-    // Both significands sit one bit below the top of 128 bits, so a sum cannot carry out.
-    const Wide larger{a.significand >> 1, a.significand << 63};
-    bool sticky = false;
-    const Wide smaller = shiftRight(Wide{b.significand >> 1, b.significand << 63},
-                                    a.exponent - b.exponent, sticky);
-    Wide exact;
-    if (a.negative == b.negative) {
-        exact = add(larger, smaller);
-    } else {
-        // What was shifted out belongs to the subtrahend: take one more unit away and keep the
-        // sticky fraction, which then stands for the part of that unit given back.
-        exact = subtract(larger, sticky ? add(smaller, Wide{0, 1}) : smaller);
-    }
-    return roundToExtended(a.negative, exact, a.exponent - 63, sticky);
-}
-
-double toDouble(const Extended& x)
-{
-    if (x.significand == 0) {
-        return 0.0;
-    }
-    constexpr int kDropped = 64 - 53;
-    const bool half = ((x.significand >> (kDropped - 1)) & 1U) != 0;
-    const bool rest = (x.significand & ((std::uint64_t{1} << (kDropped - 1)) - 1)) != 0;
-    std::uint64_t kept = x.significand >> kDropped;
-    if (half && (rest || (kept & 1U) != 0)) {
-        ++kept; // 2^53 at most, which a double holds exactly
-    }
-    const double magnitude = std::ldexp(static_cast<double>(kept), x.exponent + kDropped);
-    return x.negative ? -magnitude : magnitude;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The unit-and-scaling table.
 
 enum class Mode6Data : std::uint8_t { Unsigned, Signed, TrueFalse };
 
@@ -371,18 +163,13 @@ int scaleRaw(std::int32_t raw, char* text, double* valueOut, std::uint8_t decima
     if (decimals > 4) {
         return 1;
     }
-    const double value = mulAddExtended(raw, scale, offset);
+    const double value = multiplyAddExtended(static_cast<double>(raw), scale, offset);
     *valueOut = value;
     formatDecimal(value, text, decimals);
     return 0;
 }
 
 } // namespace
-
-double mulAddExtended(std::int32_t raw, double scale, double offset)
-{
-    return toDouble(addExtended(multiplyExtended(raw, scale), toExtended(offset)));
-}
 
 int scaleUnsigned16(const std::uint8_t* data, char* text, double* valueOut, std::uint8_t decimals,
                     double scale, double offset)

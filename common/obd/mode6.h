@@ -23,18 +23,13 @@ bool formatMode6Value(std::uint8_t unitId, char* metricText, char* metricUnit, c
                       char* englishUnit, const std::uint8_t* data);
 
 // Read the two bytes at data big-endian as an unsigned, or two's-complement signed, number and
-// scale it: valueOut = raw * scale + offset (see mulAddExtended), text = that value rounded to
-// `decimals` places on one extra digit, halves away from zero. text must hold 16 characters.
-// They return 0, or 1 without writing anything when decimals is above 4.
+// scale it: valueOut = raw * scale + offset with the product and the sum in extended precision
+// (multiplyAddExtended), text = that value rounded to `decimals` places on one extra digit,
+// halves away from zero. text must hold 16 characters. They return 0, or 1 without writing
+// anything when decimals is above 4.
 int scaleUnsigned16(const std::uint8_t* data, char* text, double* valueOut, std::uint8_t decimals,
                     double scale, double offset);
 int scaleSigned16(const std::uint8_t* data, char* text, double* valueOut, std::uint8_t decimals,
                   double scale, double offset);
-
-// raw * scale + offset as an x87-style extended computation: the product and the sum each
-// rounded to a 64-bit significand (nearest, ties to even), the sum then rounded to double.
-// Done in integer arithmetic, so the result is the same on every platform whatever the width of
-// long double. Exact for every finite scale and offset whose result is a normal double.
-double mulAddExtended(std::int32_t raw, double scale, double offset);
 
 } // namespace quillon
