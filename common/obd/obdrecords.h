@@ -7,7 +7,7 @@ namespace quillon {
 // The records that the response handlers pass to an ObdListener. Each lives only for the
 // duration of one callback; a listener copies what it keeps. Every record begins with the
 // mode or service byte, the responding unit's ecu and the frame's timeStamp. Text fields are
-// zero-terminated within their width and empty unless filled.
+// zero-terminated within their width and empty unless filled. Records compare field by field.
 
 // Stored (0x43, 0x53) and pending (0x47) trouble codes: up to three codes per record.
 struct DtcRecord {
@@ -17,6 +17,8 @@ struct DtcRecord {
     char dtcText1[6] = {};
     char dtcText2[6] = {};
     char dtcText3[6] = {};
+
+    friend bool operator==(const DtcRecord&, const DtcRecord&) = default;
 };
 
 // One trouble code of a 0x57 or 0x58 service response.
@@ -26,6 +28,8 @@ struct DtcStatusRecord {
     std::int32_t timeStamp = 0;
     char dtcText[6] = {};
     std::uint8_t codeInfo = 0; // 0x57: the status byte; 0x58: the response's count of codes
+
+    friend bool operator==(const DtcStatusRecord&, const DtcStatusRecord&) = default;
 };
 
 // Acknowledgement of a clear request (0x44, 0x54).
@@ -33,6 +37,8 @@ struct ClearDtcRecord {
     std::uint8_t service = 0; // 0x04 or 0x14
     std::uint8_t ecu = 0;
     std::int32_t timeStamp = 0;
+
+    friend bool operator==(const ClearDtcRecord&, const ClearDtcRecord&) = default;
 };
 
 // Oxygen-sensor monitoring result (0x45).
@@ -48,6 +54,8 @@ struct O2SensorRecord {
     char maxText[12] = {};
     char unitText[12] = {};
     std::int32_t lastValue = 0; // thousandths of the last number converted
+
+    friend bool operator==(const O2SensorRecord&, const O2SensorRecord&) = default;
 };
 
 // On-board monitoring test result (0x46). For a support bitmap, hasEnglish and the first
@@ -68,6 +76,8 @@ struct MonitorRecord {
     char minMetric[12] = {};
     char maxMetric[12] = {};
     char unitMetric[12] = {};
+
+    friend bool operator==(const MonitorRecord&, const MonitorRecord&) = default;
 };
 
 // Control of an on-board system (0x48, or the negative response 0x7F 0x08).
@@ -77,6 +87,8 @@ struct ControlRecord {
     std::int32_t timeStamp = 0;
     std::uint8_t tid = 0; // test id, or 0x7F for a negative response
     std::uint8_t controlData[5] = {};
+
+    friend bool operator==(const ControlRecord&, const ControlRecord&) = default;
 };
 
 // One item of a vehicle-information response (0x49).
@@ -90,6 +102,8 @@ struct VehicleInfoRecord {
     std::uint8_t isCan = 0;
     std::uint8_t itemData[20] = {}; // text (zero-terminated) or raw bytes, by info type
     std::int32_t itemValue = 0;
+
+    friend bool operator==(const VehicleInfoRecord&, const VehicleInfoRecord&) = default;
 };
 
 } // namespace quillon
