@@ -41,14 +41,15 @@ std::string sourcePathFromText(std::string_view text, std::size_t maxCharacters)
 }
 
 ExportCommand::ExportCommand(MessageSink& sink, DestinationChooser& chooser)
-    : sink_(sink), chooser_(chooser), powerTorqueDb_(sink), accelerationDb_(sink)
+    : sink_(sink), chooser_(chooser), powerTorqueDb_(sink), accelerationDb_(sink), liveDataDb_(sink)
 {
 }
 
 Db* ExportCommand::exporterFor(std::uint32_t type) noexcept
 {
-    const std::array<std::pair<std::uint32_t, Db*>, 2> exporters{{
+    const std::array<std::pair<std::uint32_t, Db*>, 3> exporters{{
         {PowerTorqueDb::kType, &powerTorqueDb_},
+        {LiveDataDb::kType, &liveDataDb_},
         {AccelerationDb::kType, &accelerationDb_},
     }};
     for (const auto& [exporterType, exporter] : exporters)

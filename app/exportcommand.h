@@ -8,6 +8,7 @@
 #include "app/destinationchooser.h"
 #include "pdbreader/accelerationdb.h"
 #include "pdbreader/db.h"
+#include "pdbreader/livedatadb.h"
 #include "pdbreader/messagesink.h"
 #include "pdbreader/powertorquedb.h"
 
@@ -56,6 +57,7 @@ private:
     DestinationChooser& chooser_;
     PowerTorqueDb powerTorqueDb_;
     AccelerationDb accelerationDb_;
+    LiveDataDb liveDataDb_;
 };
 
 // The source path in an edit box's text: its first line, at most maxCharacters characters
