@@ -263,6 +263,15 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"FreezeFrameGoesToItsOwnCallback",
                   {canFrame({0x07, 0x42, 0x05, 0x00, 0x7B, 0x0D, 0x00, 0x64})},
                   {"1: freezeFrame 5 83/181", "1: freezeFrame 13 100/62"}},
+        FrameCase{"EveryResponseCodeReachesItsHandler",
+                  {frame(vpw, {0x43, 0x01, 0x33}), frame(vpw, {0x53, 0x01, 0x33}), frame(vpw, {0x44}),
+                   frame(vpw, {0x54}), frame(vpw, {0x45, 0x01, 0x01, 0xA0}), frame(vpw, {0x46, 0x00, 0xFF}),
+                   frame(vpw, {0x47, 0x01, 0x33}), frame(vpw, {0x48, 0x01, 0x05}), frame(vpw, {0x7F, 0x08, 0x22}),
+                   frame(vpw, {0x49, 0x02, 0x01, 0x00, 0x00, 0x00, 0x31}), frame(vpw, {0x57, 0x01, 0x33, 0x24}),
+                   frame(vpw, {0x58, 0x01, 0x01, 0x33, 0x24})},
+                  {"1: storedDtc 3 P0133", "2: storedDtc 19 P0133", "3: clearDtc 4", "4: clearDtc 20",
+                   "5: o2Sensor 1", "6: monitor 0 0", "7: pendingDtc P0133", "8: control 1 5", "9: control 127 34",
+                   "10: vehicleInfo 2 1", "11: dtcStatus P0133 36", "12: dtcByStatus P0133 1"}},
         FrameCase{"UnroutedResponseCodesDeliverNothing",
                   {frame(vpw, {0x40, 0x0D, 0x64}), frame(vpw, {0x4A, 0x0D, 0x64}),
                    frame(vpw, {0x7F, 0x01, 0x12}), frame(vpw, {0x01, 0x0D, 0x64}),
@@ -365,6 +374,12 @@ std::vector<std::string> overflowReports()
 std::vector<ReassemblyCase> reassemblyCases()
 {
     std::vector<ReassemblyCase> cases;
+    const Bytes vin = {0x49, 0x02, 0x01, '1', 'G', '1', 'J', 'C', '5', '4', '4',
+                       '4', 'R', '7', '2', '5', '2', '3', '6', '7'};
+    cases.push_back({"VinOfTwentyBytesCompletesWithItsLastFrame", multiFrame(vin, 20),
+                     {"3: vehicleInfo 2 1G1JC5444R7252367"}, 0});
+    // Cut to 18 bytes, the message no longer holds the whole 17-character item.
+    cases.push_back({"VinCutTo18Bytes", multiFrame(vin, 18), {}, 0});
     cases.push_back({"TwentyByteMessageCompletesWithItsLastFrame",
                      multiFrame(withRpm(8), 20),
                      join({{"3: current 12 1726/"}, speedEvents(3, 1, 8)}),
