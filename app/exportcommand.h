@@ -9,6 +9,7 @@
 #include "pdbreader/accelerationdb.h"
 #include "pdbreader/comlogdb.h"
 #include "pdbreader/db.h"
+#include "pdbreader/livedatadb.h"
 #include "pdbreader/messagesink.h"
 #include "pdbreader/powertorquedb.h"
 
@@ -58,6 +59,7 @@ private:
     // The long-lived exporters, one per supported type (each also has a row in exporterFor).
     PowerTorqueDb powerTorqueDb_{sink_};
     AccelerationDb accelerationDb_{sink_};
+    LiveDataDb liveDataDb_{sink_};
     ComLogDb comLogDb_{sink_};
 };
 
