@@ -1,0 +1,41 @@
+#pragma once
+
+// The record lines shared by power/torque and acceleration runs: the sample number, one value
+// and the time, with the rate test at the point where each type makes it.
+
+#include <cstdint>
+#include <vector>
+
+#include "pdbreader/db.h"
+#include "pdbreader/file.h"
+
+namespace quillon {
+
+enum class RateTest {
+    beforeValue, // power/torque: the line holds only its sample number when the rate fails
+    afterValue,  // acceleration: the line holds its sample number and value
+};
+
+// Writes one line per record in list order, numbered from 1: "s,value,time\r\n". A rate above
+// the limit raises DbError at the point given by test, leaving the unfinished line behind.
+template <typename Rec, typename Value>
+void writeRunLines(OutputFile& destFile, const std::vector<Rec>& records, std::uint16_t ticksPerSecond,
+                   RateTest test, Value value)
+{
+    std::int32_t sample = 1;
+    for (const Rec& record : records) {
+        destFile.writeDecimal(sample);
+        destFile.write(',');
+        if (test == RateTest::beforeValue)
+            checkTicksPerSecond(ticksPerSecond);
+        destFile.writeDecimal(value(record));
+        destFile.write(',');
+        if (test == RateTest::afterValue)
+            checkTicksPerSecond(ticksPerSecond);
+        writeTimeField(destFile, record.ticks, ticksPerSecond);
+        destFile.write("\r\n");
+        ++sample;
+    }
+}
+
+} // namespace quillon
