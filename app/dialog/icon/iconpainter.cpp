@@ -38,7 +38,7 @@ IconLayout layoutFor(int size)
 {
     if (size == 32) {
         return IconLayout{
-            QRect(QPoint(14, 9), QPoint(31, 31)), 5, 15, 3, 6, 4,
+            QRect(QPoint(14, 8), QPoint(31, 31)), 6, 17, 3, 5, 4,
             QRect(QPoint(1, 1), QPoint(17, 30)),
             QRect(QPoint(4, 4), QPoint(14, 17)),
             {QPoint(5, 16), QPoint(7, 15), QPoint(9, 13), QPoint(11, 9), QPoint(13, 6)},
@@ -70,20 +70,21 @@ void drawSheet(QPainter& painter, const IconLayout& layout)
 {
     const QRect& sheet = layout.sheet;
     box(painter, sheet, white, black);
-    // The folded top right corner: cut away the corner, then draw the fold's edges.
+    // The folded top right corner: above the diagonal the page is cut away, below it the
+    // fold shows its back, edged in black.
     const int fold = layout.fold;
-    for (int i = 0; i < fold; ++i)
-        painter.fillRect(QRect(QPoint(sheet.right() - fold + 1 + i, sheet.top()), QSize(fold - i, 1)),
-                         Qt::transparent);
-    for (int i = 0; i < fold; ++i)
-        painter.fillRect(QRect(QPoint(sheet.right() - fold + i, sheet.top() + i), QSize(1, 1)),
-                         QColor::fromRgb(kPalette[black]));
-    fill(painter, QRect(QPoint(sheet.right() - fold, sheet.top()), QPoint(sheet.right() - fold, sheet.top() + fold)),
-         black);
-    fill(painter, QRect(QPoint(sheet.right() - fold, sheet.top() + fold), QPoint(sheet.right(), sheet.top() + fold)),
-         black);
-    fill(painter, QRect(QPoint(sheet.right() - fold + 1, sheet.top() + 1), QPoint(sheet.right() - 1, sheet.top() + fold - 1)),
-         silver);
+    const int foldLeft = sheet.right() - fold;
+    for (int dy = 0; dy <= fold; ++dy) {
+        for (int dx = 0; dx <= fold; ++dx) {
+            const QRect pixel(foldLeft + dx, sheet.top() + dy, 1, 1);
+            if (dx > dy)
+                painter.fillRect(pixel, Qt::transparent);
+            else if (dx == dy || dx == 0 || dy == fold)
+                fill(painter, pixel, black);
+            else
+                fill(painter, pixel, silver);
+        }
+    }
     // Rows of fields, the first (the heading) in red, the others in navy, a gap for each
     // comma; only whole fields that fit inside the page's border.
     const int left = layout.body.right() + 2;
