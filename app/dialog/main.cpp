@@ -9,6 +9,8 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // Ties the window to quillon.desktop, whose icon the desktop shows for it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillon"));
     quillon::QtFileChooser chooser;
     quillon::WarningBoxSink messages;
     quillon::ExportDialog dialog(chooser, messages);

@@ -453,7 +453,9 @@ TEST_F(ExportDialogTest, ChosenFileIsExportedByTheNextExport)
     EXPECT_EQ(testsupport::readText(dest), exportedByCommand(source, scratch));
 }
 
-// The About item: once, with the text of string 101, offered where there is no system menu.
+#ifndef Q_OS_WIN
+// The About item: once, with the text of the About string, offered where there is no
+// system menu to put it in.
 TEST_F(ExportDialogTest, ContextMenuHoldsTheAboutItemOnce)
 {
     QMenu* menu = dialog.contextMenu();
@@ -489,6 +491,8 @@ TEST_F(ExportDialogTest, AboutItemOpensTheAboutBox)
     EXPECT_TRUE(dialog.isVisible()) << "closing the About box leaves the dialog open";
     EXPECT_TRUE(log.empty());
 }
+
+#endif
 
 TEST(AboutDialogTest, ControlsFollowTheDialogResource)
 {
