@@ -1,0 +1,260 @@
+// quillon-bench: makes the largest recordings, exports each with the real quillon-export and
+// prints, per type, the input and CSV sizes, the lines, the wall time, the MB/s of CSV
+// written and the peak resident memory, beside the floor of the machine in the same run (the
+// time to copy a file of the same CSV size with cp). With --callgrind it also counts the
+// instructions per CSV line of each exporter under valgrind.
+//
+//   quillon-bench --export PATH [--work DIR] [--runs N] [--callgrind]
+//
+// Exit status 1 when a target is missed: CSV of runs and communication logs in at most 10
+// times the copy floor, live data in at most 20 times; peak memory below twice the
+// recording's size plus 32 MiB.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/largerecordings.h"
+#include "tests/support/scratchdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quillon;
+
+struct Options {
+    std::string exportBinary;
+    std::string work = "bench-data";
+    int runs = 5;
+    bool callgrind = false;
+};
+
+struct Recording {
+    std::string type;
+    std::string file;
+    std::function<testsupport::Bytes()> make;
+    double timeFactor;           // most times the copy floor
+    // For callgrind: a smaller recording where the largest would take too long, and an empty
+    // one whose count is the fixed cost of a run.
+    std::function<testsupport::Bytes()> makeCounted;
+    std::function<testsupport::Bytes()> makeEmpty;
+};
+
+struct Run {
+    double seconds = 0;
+    long peakKiB = 0;
+    int status = -1;
+};
+
+// Runs argv as a child; wall time and the child's peak resident memory.
+Run runChild(const std::vector<std::string>& argv, bool quiet = true)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (quiet) {
+            std::FILE* devnull = std::fopen("/dev/null", "w");
+            if (devnull != nullptr) {
+                ::dup2(::fileno(devnull), STDOUT_FILENO);
+                ::dup2(::fileno(devnull), STDERR_FILENO);
+            }
+        }
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    Run run;
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child)
+        return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakKiB = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The median of runs of argv, each after removing remove (a fresh destination every time).
+Run medianRun(const std::vector<std::string>& argv, const std::string& remove, int runs)
+{
+    std::vector<Run> all;
+    for (int i = 0; i < runs; ++i) {
+        std::error_code ignored;
+        fs::remove(remove, ignored);
+        all.push_back(runChild(argv));
+    }
+    std::sort(all.begin(), all.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+    Run median = all[all.size() / 2];
+    for (const Run& run : all)
+        median.peakKiB = std::max(median.peakKiB, run.peakKiB);
+    return median;
+}
+
+std::uintmax_t countLines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buffer(1 << 16);
+    std::uintmax_t lines = 0;
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        lines += static_cast<std::uintmax_t>(std::count(buffer.data(), buffer.data() + in.gcount(), '\n'));
+    }
+    return lines;
+}
+
+std::string findProgram(const std::string& name)
+{
+    for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+        const std::string path = dir + name;
+        if (::access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return {};
+}
+
+// Instructions of one export under callgrind (its "summary:" line), or nothing.
+std::optional<double> countInstructions(const std::string& valgrind, const std::string& exportBinary,
+                                        const std::string& source, const std::string& work)
+{
+    const std::string out = work + "/callgrind.out";
+    const std::string csv = work + "/callgrind.csv";
+    std::error_code ignored;
+    fs::remove(out, ignored);
+    const Run run = runChild({valgrind, "--tool=callgrind", "--callgrind-out-file=" + out, exportBinary, "--force",
+                              "-o", csv, source});
+    if (run.status != 0)
+        return std::nullopt;
+    std::ifstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("summary:", 0) == 0)
+            return std::strtod(line.c_str() + 8, nullptr);
+    return std::nullopt;
+}
+
+std::optional<Options> parse(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--export" && i + 1 < argc)
+            options.exportBinary = argv[++i];
+        else if (a == "--work" && i + 1 < argc)
+            options.work = argv[++i];
+        else if (a == "--runs" && i + 1 < argc)
+            options.runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--callgrind")
+            options.callgrind = true;
+        else
+            return std::nullopt;
+    }
+    if (options.exportBinary.empty())
+        return std::nullopt;
+    return options;
+}
+
+double mebibytes(std::uintmax_t bytes)
+{
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::optional<Options> parsed = parse(argc, argv);
+    if (!parsed) {
+        std::fprintf(stderr, "usage: %s --export PATH [--work DIR] [--runs N] [--callgrind]\n", argv[0]);
+        return 2;
+    }
+    const Options& options = *parsed;
+    const std::string exportBinary = fs::absolute(options.exportBinary).string();
+    fs::create_directories(options.work);
+    const std::string cp = findProgram("cp");
+
+    const std::vector<Recording> recordings{
+        {"power/torque", "dyno-65535.pdb", [] { return bench::largePowerTorqueRun(bench::kMostRecords); }, 10,
+         [] { return bench::largePowerTorqueRun(bench::kMostRecords); }, [] { return bench::largePowerTorqueRun(0); }},
+        {"acceleration", "accel-65535.pdb", [] { return bench::largeAccelerationRun(bench::kMostRecords); }, 10,
+         [] { return bench::largeAccelerationRun(bench::kMostRecords); },
+         [] { return bench::largeAccelerationRun(0); }},
+        {"comm. log", "comlog-65535.pdb", [] { return bench::largeCommunicationLog(bench::kMostRecords); }, 10,
+         [] { return bench::largeCommunicationLog(bench::kMostRecords); },
+         [] { return bench::largeCommunicationLog(0); }},
+        {"live data", "live-1000000.pdb", [] { return bench::largeLiveDataLog(bench::kMostLiveSamples); }, 20,
+         [] { return bench::largeLiveDataLog(100000); }, [] { return bench::largeLiveDataLog(0); }},
+    };
+
+    std::printf("quillon-bench: %s, median of %d runs each, copy floor: %s of a file of the CSV's size\n\n",
+                exportBinary.c_str(), options.runs, cp.c_str());
+    std::printf("%-13s %11s %11s %9s %9s %8s %9s %9s %7s %7s %9s %9s\n", "type", "input B", "CSV B", "lines",
+                "wall ms", "MB/s", "peak MiB", "copy ms", "x copy", "target", "RSS lim.", "verdict");
+    bool allMet = true;
+    for (const Recording& recording : recordings) {
+        const std::string source = options.work + "/" + recording.file;
+        testsupport::writeBytes(source, recording.make());
+        const std::string csv = options.work + "/" + fs::path(recording.file).stem().string() + ".csv";
+        const Run exported = medianRun({exportBinary, "--force", "-o", csv, source}, csv, options.runs);
+        if (exported.status != 0) {
+            std::printf("%-13s export failed with status %d\n", recording.type.c_str(), exported.status);
+            allMet = false;
+            continue;
+        }
+        const std::uintmax_t inputBytes = fs::file_size(source);
+        const std::uintmax_t csvBytes = fs::file_size(csv);
+        const std::uintmax_t lines = countLines(csv);
+        const std::string copy = options.work + "/copy-floor.csv";
+        const Run copied = medianRun({cp, csv, copy}, copy, options.runs);
+        const double ratio = exported.seconds / copied.seconds;
+        const double rssLimitMiB = 2 * mebibytes(inputBytes) + 32;
+        const double peakMiB = static_cast<double>(exported.peakKiB) / 1024.0;
+        const bool met = ratio <= recording.timeFactor && peakMiB < rssLimitMiB;
+        allMet = allMet && met;
+        std::printf("%-13s %11ju %11ju %9ju %9.1f %8.1f %9.1f %9.2f %7.1f %6.0fx %9.1f %9s\n", recording.type.c_str(),
+                    inputBytes, csvBytes, lines, exported.seconds * 1000, mebibytes(csvBytes) / exported.seconds,
+                    peakMiB, copied.seconds * 1000, ratio, recording.timeFactor, rssLimitMiB, met ? "met" : "MISSED");
+    }
+
+    if (options.callgrind) {
+        const std::string valgrind = findProgram("valgrind");
+        if (valgrind.empty()) {
+            std::printf("\ncallgrind: valgrind is not installed\n");
+        } else {
+            std::printf("\ninstructions per CSV line (callgrind; the count of an export of the same type without "
+                        "records is taken off)\n");
+            std::printf("%-13s %11s %9s %16s %14s\n", "type", "records", "lines", "instructions", "per line");
+            for (const Recording& recording : recordings) {
+                const std::string counted = options.work + "/counted.pdb";
+                const std::string empty = options.work + "/empty.pdb";
+                testsupport::writeBytes(counted, recording.makeCounted());
+                testsupport::writeBytes(empty, recording.makeEmpty());
+                const std::optional<double> full = countInstructions(valgrind, exportBinary, counted, options.work);
+                const std::uintmax_t lines = countLines(options.work + "/callgrind.csv") - 2;
+                const std::optional<double> base = countInstructions(valgrind, exportBinary, empty, options.work);
+                if (!full || !base || lines == 0) {
+                    std::printf("%-13s callgrind run failed\n", recording.type.c_str());
+                    continue;
+                }
+                const std::string size = recording.type == "live data" ? "100000 samples" : "65535";
+                std::printf("%-13s %11s %9ju %16.0f %14.0f\n", recording.type.c_str(), size.c_str(), lines,
+                            *full - *base, (*full - *base) / static_cast<double>(lines));
+            }
+        }
+    }
+    std::printf("\n%s\n", allMet ? "every target met" : "a target was MISSED");
+    return allMet ? 0 : 1;
+}
