@@ -8,6 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
+BENCH_DIR ?= $(BUILD)/bench-data
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
@@ -39,6 +40,12 @@ test: test-normal test-asan
 
 run: build
 	@scripts/run-samples $(BUILD)
+
+# Not part of make test or CI: exports the largest recordings with quillon-export and compares
+# each with the copy floor of the machine; callgrind (valgrind) counts instructions per line.
+bench: build
+	@scripts/install-deps valgrind
+	$(BUILD)/bench/quillon-bench --export $(BUILD)/app/cli/quillon-export --work $(BENCH_DIR) --callgrind
 
 fuzz:
 	@scripts/install-deps clang libclang-rt-14-dev

@@ -88,14 +88,41 @@ Run runChild(const std::vector<std::string>& argv, bool quiet = true)
     return run;
 }
 
+// Runs argv through a fresh quillon-bench process (--measure), which starts it and reports
+// its wall time and peak memory. A child forked straight from this process would count this
+// process's memory (the recordings made here) in its peak, whatever it uses itself.
+Run measuredRun(const std::vector<std::string>& argv, const std::string& work)
+{
+    const std::string report = work + "/measure.out";
+    std::vector<std::string> measuring{"/proc/self/exe", "--measure", report, "--"};
+    measuring.insert(measuring.end(), argv.begin(), argv.end());
+    Run run;
+    if (runChild(measuring).status != 0)
+        return run;
+    std::ifstream in(report);
+    in >> run.seconds >> run.peakKiB >> run.status;
+    return run;
+}
+
+// --measure REPORT -- PROGRAM ARGS...: runs the program and writes "seconds peakKiB status".
+int measureMode(int argc, char** argv)
+{
+    if (argc < 5 || std::string(argv[3]) != "--")
+        return 2;
+    const Run run = runChild(std::vector<std::string>(argv + 4, argv + argc));
+    std::ofstream out(argv[2], std::ios::trunc);
+    out << run.seconds << ' ' << run.peakKiB << ' ' << run.status << '\n';
+    return out ? 0 : 1;
+}
+
 // The median of runs of argv, each after removing remove (a fresh destination every time).
-Run medianRun(const std::vector<std::string>& argv, const std::string& remove, int runs)
+Run medianRun(const std::vector<std::string>& argv, const std::string& remove, int runs, const std::string& work)
 {
     std::vector<Run> all;
     for (int i = 0; i < runs; ++i) {
         std::error_code ignored;
         fs::remove(remove, ignored);
-        all.push_back(runChild(argv));
+        all.push_back(measuredRun(argv, work));
     }
     std::sort(all.begin(), all.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
     Run median = all[all.size() / 2];
@@ -176,6 +203,8 @@ double mebibytes(std::uintmax_t bytes)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--measure")
+        return measureMode(argc, argv);
     const std::optional<Options> parsed = parse(argc, argv);
     if (!parsed) {
         std::fprintf(stderr, "usage: %s --export PATH [--work DIR] [--runs N] [--callgrind]\n", argv[0]);
@@ -208,7 +237,7 @@ int main(int argc, char** argv)
         const std::string source = options.work + "/" + recording.file;
         testsupport::writeBytes(source, recording.make());
         const std::string csv = options.work + "/" + fs::path(recording.file).stem().string() + ".csv";
-        const Run exported = medianRun({exportBinary, "--force", "-o", csv, source}, csv, options.runs);
+        const Run exported = medianRun({exportBinary, "--force", "-o", csv, source}, csv, options.runs, options.work);
         if (exported.status != 0) {
             std::printf("%-13s export failed with status %d\n", recording.type.c_str(), exported.status);
             allMet = false;
@@ -218,7 +247,7 @@ int main(int argc, char** argv)
         const std::uintmax_t csvBytes = fs::file_size(csv);
         const std::uintmax_t lines = countLines(csv);
         const std::string copy = options.work + "/copy-floor.csv";
-        const Run copied = medianRun({cp, csv, copy}, copy, options.runs);
+        const Run copied = medianRun({cp, csv, copy}, copy, options.runs, options.work);
         const double ratio = exported.seconds / copied.seconds;
         const double rssLimitMiB = 2 * mebibytes(inputBytes) + 32;
         const double peakMiB = static_cast<double>(exported.peakKiB) / 1024.0;

@@ -325,16 +325,11 @@ void OutputFile::flushBuffer()
     writeAll(buffer_.get(), fill);
 }
 
-void OutputFile::write(const void* bytes, std::size_t count)
+void OutputFile::writePastBuffer(const void* bytes, std::size_t count)
 {
     if (fd_ < 0)
         throw FileError(FileErrorKind::general, fullPath_);
     const auto* from = static_cast<const unsigned char*>(bytes);
-    if (count <= kBufferSize - bufferFill_) {
-        std::memcpy(buffer_.get() + bufferFill_, from, count);
-        bufferFill_ += count;
-        return;
-    }
     flushBuffer();
     if (count >= kBufferSize) {
         writeAll(from, count);
@@ -344,13 +339,15 @@ void OutputFile::write(const void* bytes, std::size_t count)
     bufferFill_ = count;
 }
 
-void OutputFile::write(char c)
-{
-    write(&c, 1);
-}
-
 void OutputFile::writeDecimal(std::int64_t n)
 {
+    // Straight into the buffer when the longest number fits there.
+    constexpr std::size_t kLongest = 20;
+    if (fd_ >= 0 && kBufferSize - bufferFill_ >= kLongest) {
+        char* at = reinterpret_cast<char*>(buffer_.get() + bufferFill_);
+        bufferFill_ += static_cast<std::size_t>(std::to_chars(at, at + kLongest, n).ptr - at);
+        return;
+    }
     char text[24];
     const auto result = std::to_chars(text, text + sizeof text, n);
     write(text, static_cast<std::size_t>(result.ptr - text));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -94,9 +95,26 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    void write(const void* bytes, std::size_t count);
+    // The common case, a piece that fits in the buffer, is inline: a CSV is written in many
+    // small pieces, and a call and a library copy for each would cost more than the copy.
+    void write(const void* bytes, std::size_t count)
+    {
+        if (fd_ >= 0 && count <= kBufferSize - bufferFill_) {
+            std::memcpy(buffer_.get() + bufferFill_, bytes, count);
+            bufferFill_ += count;
+            return;
+        }
+        writePastBuffer(bytes, count);
+    }
     void write(std::string_view text) { write(text.data(), text.size()); }
-    void write(char c);
+    void write(char c)
+    {
+        if (fd_ >= 0 && bufferFill_ < kBufferSize) {
+            buffer_[bufferFill_++] = static_cast<unsigned char>(c);
+            return;
+        }
+        writePastBuffer(&c, 1);
+    }
     // Writes n as plain signed decimal: no leading zeros or blanks, "-" only when negative.
     void writeDecimal(std::int64_t n);
     // Writes out the buffer and closes the file; failures are raised here. Once closed, the
@@ -107,6 +125,8 @@ public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
 private:
+    // A write that does not fit in what is left of the buffer, or one to a closed file.
+    void writePastBuffer(const void* bytes, std::size_t count);
     void flushBuffer();
     void writeAll(const unsigned char* bytes, std::size_t count);
 

@@ -58,7 +58,7 @@ public:
     void writeTo(OutputFile& destFile) const { destFile.write(line_.data(), length_); }
 
 private:
-    std::array<char, maxLineLength> line_{};
+    std::array<char, maxLineLength> line_; // only the first length_ characters are written
     std::size_t length_ = 0;
 };
 
@@ -66,7 +66,10 @@ private:
 template <std::size_t N>
 std::string_view valueText(const char (&field)[N]) noexcept
 {
-    return {field, strnlen(field, N)};
+    std::size_t length = 0;
+    while (length < N && field[length] != '\0')
+        ++length;
+    return {field, length};
 }
 
 // Gives the process-wide fuel-trim flag back its value from construction on every way out.
@@ -189,6 +192,9 @@ bool LiveDataDb::readRecords(const std::string& sourcePath, std::vector<RecvFram
         const std::uint64_t chunks = (std::uint64_t{sampleCount} + kSamplesPerChunk - 1) / kSamplesPerChunk;
         const std::uint64_t present = chunksPresent(source, base, chunks);
         bool cut = present < chunks;
+        // Room for the samples of the chunks the file holds, at most: the frames are taken in
+        // one growth of the list instead of many.
+        messages.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(sampleCount, present * kSamplesPerChunk)));
         std::vector<std::uint8_t> chunk(kChunkSize);
         for (std::uint64_t k = present; k-- > 0;) {
             const std::size_t got = readSome(source, base + kChunkSize * k, chunk.data(), kChunkSize);

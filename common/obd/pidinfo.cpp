@@ -375,6 +375,8 @@ int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t*
     const std::uint32_t dataStart = value.mode == 1 ? 1 : 2;
 
     int result = 1;
+    // The protocol is the message's: asked once, not for every PID.
+    const bool isCan = isCanProtocol(protocol);
     std::uint32_t position = 1;
     while (position < length) {
         const std::uint8_t pid = response[position];
@@ -395,7 +397,7 @@ int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t*
             break;
         }
         handler.notify(value);
-        if (!isCanProtocol(protocol)) {
+        if (!isCan) {
             break; // a response of the older protocols carries one PID
         }
         position += size;
