@@ -275,14 +275,22 @@ TEST_F(ComLogDbTest, SourceThatCannotBeOpenedCreatesNoCsv)
     EXPECT_EQ(outcome.csv, "kept\r\n");
 }
 
-TEST_F(ComLogDbTest, CsvThatCannotBeCreatedIsReported)
+TEST_F(ComLogDbTest, CsvThatCannotBeCreatedOrWrittenIsReported)
 {
     testsupport::writeBytes(sourcePath(), comLog("T", 100).addRecord(comLogRecord(true, 1, {})).build());
-    const std::string dest = dir_.file("no-such-folder/log.csv");
-    const Outcome outcome = exportPaths(sourcePath(), dest);
-    EXPECT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.messages, std::vector<std::string>{dest + " was not found."});
-    EXPECT_FALSE(outcome.csv.has_value());
+    struct DestCase {
+        std::string dest;
+        std::string message;
+    };
+    std::vector<DestCase> cases = {{dir_.file("no-such-folder/log.csv"), dir_.file("no-such-folder/log.csv") + " was not found."}};
+    if (testsupport::fileExists("/dev/full"))
+        cases.push_back({"/dev/full", "Disk full while accessing /dev/full."});
+    for (const DestCase& c : cases) {
+        SCOPED_TRACE(c.dest);
+        sink_.messages.clear();
+        EXPECT_FALSE(db_.exportToCsv(sourcePath(), c.dest)); // not read back: /dev/full never ends
+        EXPECT_EQ(sink_.messages, std::vector<std::string>{c.message});
+    }
 }
 
 TEST_F(ComLogDbTest, DestinationThatIsTheSourceLeavesTheSourceWhole)
