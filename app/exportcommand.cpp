@@ -47,6 +47,7 @@ Db* ExportCommand::exporterFor(std::uint32_t type) noexcept
     const std::pair<std::uint32_t, Db*> exporters[] = {
         {PowerTorqueDb::kType, &powerTorqueDb_},
         {AccelerationDb::kType, &accelerationDb_},
+        {ComLogDb::kType, &comLogDb_},
     };
     for (const auto& [exporterType, exporter] : exporters)
         if (exporterType == type)

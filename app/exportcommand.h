@@ -7,6 +7,7 @@
 
 #include "app/destinationchooser.h"
 #include "pdbreader/accelerationdb.h"
+#include "pdbreader/comlogdb.h"
 #include "pdbreader/db.h"
 #include "pdbreader/messagesink.h"
 #include "pdbreader/powertorquedb.h"
@@ -57,6 +58,7 @@ private:
     // The long-lived exporters, one per supported type (each also has a row in exporterFor).
     PowerTorqueDb powerTorqueDb_{sink_};
     AccelerationDb accelerationDb_{sink_};
+    ComLogDb comLogDb_{sink_};
 };
 
 // The source path in an edit box's text: its first line, at most maxCharacters characters

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/comlogrecords.h"
 #include "tests/support/pdbbuilder.h"
 #include "tests/support/scratchdir.h"
 
@@ -113,6 +114,16 @@ std::vector<CliCase> cliCases()
     const Bytes foreign = PdbBuilder().creator(0x41424344).version(30003).build();
     const Bytes older = PdbBuilder().version(30004).build();
     const Bytes comLog = PdbBuilder().type(3).build();
+    auto frameLog = [](std::uint16_t ticksPerSecond, std::size_t frames) {
+        PdbBuilder builder;
+        builder.type(kComLogType).appInfo(comLogAppInfoBlock("Scan", ticksPerSecond));
+        if (frames > 0)
+            builder.addRecord(comLogRecord(true, 40, {0x2D, 0x90, 0x00, 0x00, 0x07, 0xDF, 0x02, 0x01, 0x0D}));
+        if (frames > 1)
+            builder.addRecord(comLogRecord(false, 42, {0x2D, 0x88, 0x07, 0xE8, 0x00, 0x03, 0x41, 0x0D, 0x32}));
+        return builder.build();
+    };
+    const std::string frameLogHeader = "Sample,Bytes,Time (mS),Message (hex),Send/Recv\r\n";
     return {
         {"DefaultDestinationBesideTheSource", {{"run.pdb", dyno}}, {"run.pdb"}, 0, "", {{"run.csv", kDynoExample}}},
         {"DestinationWithoutExtensionGetsCsv", {{"accel.pdb", accel}}, {"-o", "out", "accel.pdb"}, 0, "",
@@ -138,6 +149,14 @@ std::vector<CliCase> cliCases()
          {{"o.csv", std::nullopt}}},
         {"UnsupportedType", {{"t.pdb", comLog}}, {"t.pdb"}, 1,
          "quillon-export: This PDB file type is not yet supported by this software.\n", {{"t.csv", std::nullopt}}},
+        {"CommunicationLog", {{"scan.pdb", frameLog(100, 2)}}, {"scan.pdb"}, 0, "",
+         {{"scan.csv", "Scan,100,\r\n" + frameLogHeader +
+                           "1,9,420,   2d 88 07 e8 00 03 41 0d 32 ,recv,can,SF mode 41 pid 0d \r\n"
+                           "2,9,400,2d 90 00 00 07 df 02 01 0d ,SEND,CAN SI 500KB,MODE 01 PID 0d \r\n"}}},
+        {"CommunicationLogWithoutFramesIsNoMessage", {{"scan.pdb", frameLog(100, 0)}}, {"scan.pdb"}, 0, "",
+         {{"scan.csv", "Scan,100,\r\n" + frameLogHeader}}},
+        {"CommunicationLogRateTooHigh", {{"scan.pdb", frameLog(1001, 2)}}, {"scan.pdb"}, 1,
+         "quillon-export: Ticks per second too high!\n", {{"scan.csv", "Scan,1001,\r\n" + frameLogHeader + "1,9,"}}},
         {"MissingSourceAmongGoodOnes", {{"a.pdb", dyno}, {"c.pdb", accel}}, {"a.pdb", "missing.pdb", "c.pdb"}, 1,
          "quillon-export: missing.pdb was not found.\n",
          {{"a.csv", kDynoExample}, {"missing.csv", std::nullopt}, {"c.csv", kAccelExample}}},
