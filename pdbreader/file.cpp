@@ -329,6 +329,8 @@ void OutputFile::write(const void* bytes, std::size_t count)
 {
     if (fd_ < 0)
         throw FileError(FileErrorKind::general, fullPath_);
+    if (count == 0)
+        return; // nothing to copy; an empty piece may come with a null pointer
     const auto* from = static_cast<const unsigned char*>(bytes);
     if (count <= kBufferSize - bufferFill_) {
         std::memcpy(buffer_.get() + bufferFill_, from, count);

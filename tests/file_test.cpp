@@ -279,6 +279,8 @@ TEST(OutputFileTest, CreatesEmptiesAndWritesInPieces)
     {
         OutputFile file(path);
         file.write("a,");
+        file.write(std::string_view{}); // an empty piece, as an empty title gives
+        file.write(nullptr, 0);
         file.write(',');
         file.writeDecimal(-12);
         file.write("\r\n", 2);
