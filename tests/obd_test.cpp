@@ -433,24 +433,15 @@ std::vector<ReassemblyCase> reassemblyCases()
                      0});
     // Buffers 0 and 1 hold ecu 1 and ecu 2; completing ecu 1 lowers the count to 1, so the
     // next first frame (ecu 3) takes buffer 1 and replaces ecu 2's message.
-    cases.push_back({"CompletionLowersTheCount",
-                     [] {
-                         auto a = multiFrame(speeds(5), 11, 1);
-                         auto b = multiFrame(speeds(4), 9, 2);
-                         auto c = multiFrame(speeds(6), 13, 3);
-                         return std::vector<RecvFrame>{a[0], b[0], a[1], c[0], b[1]};
-                     }(),
-                     speedEvents(3, 1, 5),
-                     0});
-    cases.push_back({"CompletionLeavesTheOthersWaiting",
-                     [] {
-                         auto a = multiFrame(speeds(5), 11, 1);
-                         auto b = multiFrame(speeds(4), 9, 2);
-                         auto c = multiFrame(speeds(6), 13, 3);
-                         return std::vector<RecvFrame>{a[0], b[0], a[1], c[0], c[1]};
-                     }(),
-                     join({speedEvents(3, 1, 5), speedEvents(5, 1, 6)}),
-                     1});
+    const auto completionThenFirstFrame = [](bool lastFrameOfEcu3) {
+        auto a = multiFrame(speeds(5), 11, 1);
+        auto b = multiFrame(speeds(4), 9, 2);
+        auto c = multiFrame(speeds(6), 13, 3);
+        return std::vector<RecvFrame>{a[0], b[0], a[1], c[0], lastFrameOfEcu3 ? c[1] : b[1]};
+    };
+    cases.push_back({"CompletionLowersTheCount", completionThenFirstFrame(false), speedEvents(3, 1, 5), 0});
+    cases.push_back({"CompletionLeavesTheOthersWaiting", completionThenFirstFrame(true),
+                     join({speedEvents(3, 1, 5), speedEvents(5, 1, 6)}), 1});
     cases.push_back({"SeventhMessageIsHeld",
                      [] {
                          std::vector<RecvFrame> f;
