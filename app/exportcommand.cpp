@@ -1,6 +1,5 @@
 #include "app/exportcommand.h"
 
-#include <array>
 #include <utility>
 
 namespace quillon {
@@ -40,18 +39,16 @@ std::string sourcePathFromText(std::string_view text, std::size_t maxCharacters)
     return std::string(text.substr(0, end));
 }
 
-ExportCommand::ExportCommand(MessageSink& sink, DestinationChooser& chooser)
-    : sink_(sink), chooser_(chooser), powerTorqueDb_(sink), accelerationDb_(sink), liveDataDb_(sink)
-{
-}
+ExportCommand::ExportCommand(MessageSink& sink, DestinationChooser& chooser) : sink_(sink), chooser_(chooser) {}
 
 Db* ExportCommand::exporterFor(std::uint32_t type) noexcept
 {
-    const std::array<std::pair<std::uint32_t, Db*>, 3> exporters{{
+    // One row per supported database type.
+    const std::pair<std::uint32_t, Db*> exporters[] = {
         {PowerTorqueDb::kType, &powerTorqueDb_},
         {LiveDataDb::kType, &liveDataDb_},
         {AccelerationDb::kType, &accelerationDb_},
-    }};
+    };
     for (const auto& [exporterType, exporter] : exporters)
         if (exporterType == type)
             return exporter;

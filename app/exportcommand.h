@@ -55,9 +55,10 @@ public:
 private:
     MessageSink& sink_;
     DestinationChooser& chooser_;
-    PowerTorqueDb powerTorqueDb_;
-    AccelerationDb accelerationDb_;
-    LiveDataDb liveDataDb_;
+    // The long-lived exporters, one per supported type (each also has a row in exporterFor).
+    PowerTorqueDb powerTorqueDb_{sink_};
+    AccelerationDb accelerationDb_{sink_};
+    LiveDataDb liveDataDb_{sink_};
 };
 
 // The source path in an edit box's text: its first line, at most maxCharacters characters

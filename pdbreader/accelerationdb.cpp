@@ -28,16 +28,9 @@ bool AccelerationDb::readRecords(const std::string& sourcePath, std::vector<Acce
 bool AccelerationDb::exportToCsv(const std::string& sourcePath, const std::string& destPath)
 {
     return runGuarded([&] {
-        OutputFile destFile(destPath);
-        RunAppInfo appInfo;
-        readAppInfo(sourcePath, appInfo);
-        writeRunTitle(destFile, appInfo);
-        destFile.write("Sample,Speed (km/hr),Time (mS)\r\n");
-        std::vector<AccelerationRec> records;
-        readRecords(sourcePath, records);
-        writeRunLines(destFile, records, appInfo.ticksPerSecond, RateTest::afterValue,
-                      [](const AccelerationRec& record) { return record.speed; });
-        destFile.close();
+        exportRun<AccelerationRec>(*this, sourcePath, destPath,
+                                   "Sample,Speed (km/hr),Time (mS)\r\n", RateTest::afterValue,
+                                   [](const AccelerationRec& record) { return record.speed; });
     });
 }
 

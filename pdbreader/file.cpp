@@ -123,12 +123,20 @@ int openLocked(const std::string& path, int flags)
 {
     if (path.empty())
         throw FileError(FileErrorKind::invalidPath, path);
+    // Opened without waiting, so that a named pipe without a partner does not hang the
+    // program; reads and writes wait as usual afterwards.
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         raise(errno, path);
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+        const int error = errno;
+        ::close(fd);
+        raise(error, path);
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int error = errno;

@@ -32,16 +32,9 @@ bool PowerTorqueDb::readRecords(const std::string& sourcePath, std::vector<Power
 bool PowerTorqueDb::exportToCsv(const std::string& sourcePath, const std::string& destPath)
 {
     return runGuarded([&] {
-        OutputFile destFile(destPath);
-        RunAppInfo appInfo;
-        readAppInfo(sourcePath, appInfo);
-        writeRunTitle(destFile, appInfo);
-        destFile.write("Sample,RPM,Time (mS)\r\n");
-        std::vector<PowerTorqueRec> records;
-        readRecords(sourcePath, records);
-        writeRunLines(destFile, records, appInfo.ticksPerSecond, RateTest::beforeValue,
-                      [](const PowerTorqueRec& record) { return record.rpm; });
-        destFile.close();
+        exportRun<PowerTorqueRec>(*this, sourcePath, destPath,
+                                  "Sample,RPM,Time (mS)\r\n", RateTest::beforeValue,
+                                  [](const PowerTorqueRec& record) { return record.rpm; });
     });
 }
 

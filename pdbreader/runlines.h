@@ -4,6 +4,8 @@
 // and the time, with the rate test at the point where each type makes it.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdbreader/db.h"
@@ -36,6 +38,24 @@ void writeRunLines(OutputFile& destFile, const std::vector<Rec>& records, std::u
         destFile.write("\r\n");
         ++sample;
     }
+}
+
+// The export of a run: create the destination, read the AppInfo block, write the two title
+// lines, read the records and write their lines. The two passes show their own failures and the
+// export goes on after them with what it has; errors while the lines are written end it.
+template <typename Rec, typename Exporter, typename Value>
+void exportRun(Exporter& exporter, const std::string& sourcePath, const std::string& destPath,
+               std::string_view columnLine, RateTest test, Value value)
+{
+    OutputFile destFile(destPath);
+    RunAppInfo appInfo;
+    exporter.readAppInfo(sourcePath, appInfo);
+    writeRunTitle(destFile, appInfo);
+    destFile.write(columnLine);
+    std::vector<Rec> records;
+    exporter.readRecords(sourcePath, records);
+    writeRunLines(destFile, records, appInfo.ticksPerSecond, test, value);
+    destFile.close();
 }
 
 } // namespace quillon

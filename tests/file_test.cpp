@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,21 @@ TEST(FileOpenTest, FailedOpensReportKindAndThePathAsGiven)
         EXPECT_EQ(kind, c.kind) << c.path;
         EXPECT_EQ(path, c.path);
     }
+}
+
+TEST(FileOpenTest, ANamedPipeIsRefusedWithoutWaiting)
+{
+    ScratchDir scratch;
+    const std::string path = scratch.file("pipe");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    // Nobody writes to the pipe: opening must not wait, and it cannot be read by offset.
+    {
+        InputFile reader(path);
+        char byte = 0;
+        EXPECT_EQ(failureOf([&] { reader.read(&byte, 1); }).first, FileErrorKind::seekFailed);
+    }
+    // Nobody reads from it either.
+    EXPECT_EQ(failureOf([&] { OutputFile writer(path); }).first, FileErrorKind::hardwareError);
 }
 
 TEST(FileOpenTest, AFileHeldOpenIsASharingViolation)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,12 @@ struct ExportCase {
     std::vector<std::string> messages;
     bool result = true;
 };
+
+void PrintTo(const ExportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 std::string pastEnd()
 {
@@ -259,6 +266,35 @@ TEST_F(RunExportFailureTest, RecordPassesKeepTheFileOrderReversed)
     ASSERT_TRUE(dyno.readRecords(source, records));
     EXPECT_EQ(records.size(), 6u);
     EXPECT_EQ(dyno.entries().size(), 3u);
+}
+
+TEST_F(RunExportFailureTest, TheLargestRecordingIsExportedWhole)
+{
+    // 65535 records span many read windows; each one must come out once, newest first.
+    PdbBuilder builder;
+    builder.type(1).appInfo(abcdeBlock(100));
+    for (std::uint32_t k = 0; k < 65535; ++k)
+        builder.addRecord(powerTorqueRecord(static_cast<std::uint16_t>(k * 7), k));
+    const std::string source = scratch.file("big.pdb");
+    builder.writeTo(source);
+    const std::string dest = scratch.file("big.csv");
+    ASSERT_TRUE(dyno.exportToCsv(source, dest));
+    EXPECT_TRUE(sink.messages.empty());
+    const std::string csv = readText(dest);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < csv.size();) {
+        const std::size_t end = csv.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(csv.substr(start, end - start));
+        start = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 2u + 65535u);
+    for (std::uint32_t s = 1; s <= 65535; s += 4099) {
+        const std::uint32_t k = 65535 - s;
+        EXPECT_EQ(lines[s + 1], std::to_string(s) + "," + std::to_string(static_cast<std::uint16_t>(k * 7)) + "," +
+                                    std::to_string(k * 10));
+    }
+    EXPECT_EQ(lines.back(), "65535,0,0");
 }
 
 TEST_F(RunExportFailureTest, AccelerationReadsItsAppInfoThroughAPowerTorqueReader)

@@ -8,6 +8,7 @@
 #include "app/cli/options.h"
 #include "app/exportcommand.h"
 #include "app/version.h"
+#include "common/obd/palmerrmsg.h"
 
 namespace {
 
@@ -27,6 +28,13 @@ public:
 private:
     int count_ = 0;
 };
+
+// Decoder reports are shown but are not messages: they leave the exit status alone.
+void printReport(const char* module, int line, const char* message)
+{
+    std::fprintf(stderr, "%s: %s:%d: %s\n", cli::kProgramName, module != nullptr ? module : "", line,
+                 message != nullptr ? message : "");
+}
 
 int usageError(const std::string& text)
 {
@@ -55,6 +63,7 @@ int main(int argc, char** argv)
     if (plan.usageError)
         return usageError(*plan.usageError);
 
+    setReportHandler(printReport);
     StderrSink sink;
     cli::ArgumentChooser chooser(sink, options.force);
     ExportCommand command(sink, chooser);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,12 @@ struct CliCase {
     // Files afterwards: their whole text, or nothing when they must not exist.
     std::map<std::string, std::optional<std::string>> files;
 };
+
+void PrintTo(const CliCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 
 const std::string kOlderFormat =
     "quillon-export: This PDB file is stored in an older format. Please open and close the file \n"
