@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -493,6 +494,26 @@ TEST_F(ObdTest, CompletingFrameSuppliesEcuAndTimeStamp)
     feed({canFrame({0x03, 0x41, 0x0D, 0x01}, 9)});
     EXPECT_EQ(stamps.seen, (std::vector<std::pair<int, std::int32_t>>{
                                {4, 99}, {4, 99}, {4, 99}, {4, 99}, {4, 99}, {9, 1234}}));
+}
+
+// A listener that raises (a failed write in an export) leaves no completed message behind:
+// the next message for the same ecu is collected afresh.
+TEST_F(ObdTest, ListenerThatRaisesLeavesNoMessageInUse)
+{
+    struct Raising : RecordingListener {
+        using RecordingListener::RecordingListener;
+        void onCurrentData(const PidValue*) override { throw std::runtime_error("write failed"); }
+    } raising(log);
+    decoder.setListener(&raising);
+    const auto frames = multiFrame(speeds(5), 11, 2);
+    feed({frames[0]});
+    EXPECT_THROW(decoder.processFrame(frames[1]), std::runtime_error);
+    EXPECT_EQ(decoder.buffersInUse(), 0);
+    EXPECT_EQ(decoder.holdingBuffer(0).inUse, 0);
+
+    decoder.setListener(&listener);
+    feed(multiFrame(speeds(4), 9, 2));
+    EXPECT_EQ(log.entries, speedEvents(3, 1, 4));
 }
 
 TEST_F(ObdTest, FirstFrameFillsItsBuffer)
