@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/paramname.h"
+
 namespace quillon {
 namespace {
 
@@ -182,15 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](TextBuilder& os) { os.appendInt(1).appendInt(2); }, "   12"},
         AppendCase{"putChar keeps the width for the next append", 0, 3,
                    [](TextBuilder& os) { os.putChar('<').appendInt(9); }, "<  9"}),
-    [](const testing::TestParamInfo<AppendCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+    test::ParamName());
 
 TEST(TextBuilder, FlagOperationsReturnTheOldFlags)
 {
