@@ -135,7 +135,9 @@ template <std::size_t N>
 void putBytes(std::uint8_t (&field)[N], const Bytes& bytes)
 {
     std::memset(field, 0, N);
-    std::memcpy(field, bytes.data(), bytes.size() < N ? bytes.size() : N);
+    for (std::size_t i = 0; i < bytes.size() && i < N; ++i) {
+        field[i] = bytes[i];
+    }
 }
 
 inline std::string hexBytes(const void* data, std::size_t size)
