@@ -46,6 +46,7 @@ Db* ExportCommand::exporterFor(std::uint32_t type) noexcept
     // One row per supported database type.
     const std::pair<std::uint32_t, Db*> exporters[] = {
         {PowerTorqueDb::kType, &powerTorqueDb_},
+        {LiveDataDb::kType, &liveDataDb_},
         {AccelerationDb::kType, &accelerationDb_},
         {ComLogDb::kType, &comLogDb_},
     };

@@ -9,6 +9,7 @@
 #include "pdbreader/accelerationdb.h"
 #include "pdbreader/comlogdb.h"
 #include "pdbreader/db.h"
+#include "pdbreader/livedatadb.h"
 #include "pdbreader/messagesink.h"
 #include "pdbreader/powertorquedb.h"
 
@@ -59,6 +60,7 @@ private:
     PowerTorqueDb powerTorqueDb_{sink_};
     AccelerationDb accelerationDb_{sink_};
     ComLogDb comLogDb_{sink_};
+    LiveDataDb liveDataDb_{sink_};
 };
 
 // The source path in an edit box's text: its first line, at most maxCharacters characters

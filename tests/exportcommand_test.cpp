@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/comlogrecords.h"
+#include "tests/support/livedatarecording.h"
 #include "tests/support/pdbbuilder.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/scratchdir.h"
@@ -81,6 +82,9 @@ std::vector<HeaderCase> headerCases()
                  .addRecord(comLogRecord(true, 5, {0x2D, 0x02})).build();
          },
          {}, "Log,100,\r\nSample,Bytes,Time (mS),Message (hex),Send/Recv\r\n1,2,50,2d 02 ,SEND,VPW,MODE 00 PID 00 \r\n"},
+        {"LiveData",
+         [] { return liveDataRecording({"A", "B", "C", "D", "E"}, {vpwSample({0x41, 0x05, 0x7B})}).build(); }, {},
+         "A,B,C,D,E\r\nSample,PID,Value Metric,Value English\r\n1,5,83,181\r\n"},
         {"ForeignCreator", [] { return validRun(1).creator(0x4F624433).build(); }, {kForeign}, std::nullopt},
         {"ForeignCreatorInAnOldFormat", [] { return validRun(1).creator(0x54455354).version(30005).build(); },
          {kForeign}, std::nullopt},
@@ -100,8 +104,8 @@ std::vector<HeaderCase> headerCases()
     for (std::uint16_t version : {0, 1, 30001, 30007, 65535})
         cases.push_back({"UnreadableFormat", [version] { return validRun(1).version(version).build(); },
                          {kUnreadable}, std::nullopt});
-    // Live-data (2) recordings have no exporter yet.
-    for (std::uint32_t type : {0u, 2u, 3u, 6u, 0x01000000u, 0xFFFFFFFFu})
+    // Every other type has no exporter.
+    for (std::uint32_t type : {0u, 3u, 6u, 0x01000000u, 0xFFFFFFFFu})
         cases.push_back({"UnsupportedType", [type] { return validRun(type).build(); }, {kUnsupported},
                          std::nullopt});
     return cases;

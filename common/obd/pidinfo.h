@@ -52,7 +52,8 @@ struct PidInfo {
     std::uint8_t metricDecimals;
 
     // Fills every field for pid in mode (1 or 2; another mode is reported and the record is
-    // filled as for mode 2). twoByteFuelTrim only changes the size of PIDs 0x06 to 0x09.
+    // filled all the same, with the sizes of mode 1). twoByteFuelTrim only changes the size of
+    // PIDs 0x06 to 0x09.
     void init(std::uint8_t mode, std::uint8_t pid, std::uint8_t twoByteFuelTrim);
 };
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/comlogrecords.h"
+#include "tests/support/livedatarecording.h"
 #include "tests/support/pdbbuilder.h"
 #include "tests/support/scratchdir.h"
 
@@ -86,6 +87,26 @@ Bytes accelExample()
         .build();
 }
 
+// A CAN answer of engine speed, vehicle speed, coolant temperature, engine speed, vehicle
+// speed and coolant temperature in three frames: the first ends one live-data log, the other
+// two begin the next.
+const std::string kLiveTitles = "A,B,C,D,E\r\nSample,PID,Value Metric,Value English\r\n";
+
+std::vector<Bytes> liveAnswerFrames()
+{
+    return canMultiFrame({0x41, 0x0C, 0x1A, 0xF8, 0x0D, 0x64, 0x05, 0x7B, 0x0C, 0x0F, 0xA0, 0x0D, 0x32, 0x05, 0x00});
+}
+
+Bytes liveHead()
+{
+    return liveDataRecording({"A", "B", "C", "D", "E"}, {vpwSample({0x41, 0x0D, 0x01}), liveAnswerFrames()[0]}).build();
+}
+
+Bytes liveTail()
+{
+    return liveDataRecording({"A", "B", "C", "D", "E"}, {liveAnswerFrames()[1], liveAnswerFrames()[2]}).build();
+}
+
 struct CliCase {
     const char* name;
     std::map<std::string, Bytes> recordings; // written into the directory first
@@ -113,7 +134,7 @@ std::vector<CliCase> cliCases()
     const Bytes noAppInfo = PdbBuilder().type(1).appInfoID(0).addRecord(powerTorqueRecord(1, 1)).build();
     const Bytes foreign = PdbBuilder().creator(0x41424344).version(30003).build();
     const Bytes older = PdbBuilder().version(30004).build();
-    const Bytes comLog = PdbBuilder().type(3).build();
+    const Bytes typeThree = PdbBuilder().type(3).build();
     auto frameLog = [](std::uint16_t ticksPerSecond, std::size_t frames) {
         PdbBuilder builder;
         builder.type(kComLogType).appInfo(comLogAppInfoBlock("Scan", ticksPerSecond));
@@ -147,7 +168,7 @@ std::vector<CliCase> cliCases()
          "quillon-export: This PDB file is not an Ivrelle file.\n", {{"f.csv", std::nullopt}}},
         {"OlderFormatMessageKeepsItsLineBreak", {{"o.pdb", older}}, {"o.pdb"}, 1, kOlderFormat,
          {{"o.csv", std::nullopt}}},
-        {"UnsupportedType", {{"t.pdb", comLog}}, {"t.pdb"}, 1,
+        {"UnsupportedType", {{"t.pdb", typeThree}}, {"t.pdb"}, 1,
          "quillon-export: This PDB file type is not yet supported by this software.\n", {{"t.csv", std::nullopt}}},
         {"CommunicationLog", {{"scan.pdb", frameLog(100, 2)}}, {"scan.pdb"}, 0, "",
          {{"scan.csv", "Scan,100,\r\n" + frameLogHeader +
@@ -157,6 +178,12 @@ std::vector<CliCase> cliCases()
          {{"scan.csv", "Scan,100,\r\n" + frameLogHeader}}},
         {"CommunicationLogRateTooHigh", {{"scan.pdb", frameLog(1001, 2)}}, {"scan.pdb"}, 1,
          "quillon-export: Ticks per second too high!\n", {{"scan.csv", "Scan,1001,\r\n" + frameLogHeader + "1,9,"}}},
+        {"LiveDataMessageContinuesInTheNextSource", {{"a.pdb", liveHead()}, {"b.pdb", liveTail()}},
+         {"a.pdb", "b.pdb"}, 0, "",
+         {{"a.csv", kLiveTitles + "1,13,1,1\r\n"},
+          {"b.csv", kLiveTitles + "1,12,1726,\r\n2,13,100,62\r\n3,5,83,181\r\n4,12,1000,\r\n5,13,50,31\r\n6,5,-40,-40\r\n"}}},
+        {"LiveDataMessageIsNotContinuedByAnotherRun", {{"b.pdb", liveTail()}}, {"b.pdb"}, 0, "",
+         {{"b.csv", kLiveTitles}}},
         {"MissingSourceAmongGoodOnes", {{"a.pdb", dyno}, {"c.pdb", accel}}, {"a.pdb", "missing.pdb", "c.pdb"}, 1,
          "quillon-export: missing.pdb was not found.\n",
          {{"a.csv", kDynoExample}, {"missing.csv", std::nullopt}, {"c.csv", kAccelExample}}},

@@ -1,0 +1,245 @@
+#include "common/obd/obd.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/obd/palmerrmsg.h"
+#include "common/sio/sio.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr const char* moduleName = "common/obd/obd";
+
+// Process-wide decoder state: one export at a time.
+std::uint8_t twoByteFuelTrim = 0;
+std::uint8_t detectedTwoByteFuelTrimValue = 0;
+
+// Handler numbers in the order of Obd::handlers().
+enum HandlerIndex : std::uint8_t {
+    mode1,
+    mode2,
+    storedDtc,
+    clearDtc,
+    o2Sensor,
+    monitor,
+    pendingDtc,
+    control,
+    vehicleInfo,
+    dtcStatus,
+    dtcByStatus,
+};
+
+// The routing table: message byte 0, the byte 1 it requires (-1 for any) and its handler.
+// The PID handlers are run through handlePid, all others through handle.
+struct Route {
+    std::uint8_t responseCode;
+    std::int16_t requiredSecondByte;
+    HandlerIndex handler;
+};
+
+constexpr Route routes[] = {
+    {0x41, -1, mode1},      {0x42, -1, mode2},       {0x43, -1, storedDtc},
+    {0x53, -1, storedDtc},  {0x44, -1, clearDtc},    {0x54, -1, clearDtc},
+    {0x45, -1, o2Sensor},   {0x46, -1, monitor},     {0x47, -1, pendingDtc},
+    {0x48, -1, control},    {0x7F, 0x08, control},   {0x49, -1, vehicleInfo},
+    {0x57, -1, dtcStatus},  {0x58, -1, dtcByStatus},
+};
+
+// ISO 15765-2 protocol control byte, high nibble.
+constexpr std::uint8_t singleFrame = 0x0;
+constexpr std::uint8_t firstFrame = 0x1;
+constexpr std::uint8_t consecutiveFrame = 0x2;
+
+constexpr std::size_t controlByte = 5;              // frame byte of the protocol control byte
+constexpr std::uint16_t nonCanMessageLength = 8;    // frame bytes 5 to 12
+constexpr std::uint16_t singleFrameCapacity = 7;    // frame bytes 6 to 12
+constexpr std::uint16_t firstFrameData = 6;         // frame bytes 7 to 12
+constexpr std::uint16_t consecutiveFrameData = 7;   // frame bytes 6 to 12
+constexpr std::uint16_t shortestMultiFrameMessage = 8;
+
+void emptyBuffer(HoldingBuffer& buffer) noexcept
+{
+    // The payload is left as it is: a buffer is empty by its bookkeeping fields alone.
+    buffer.inUse = 0;
+    buffer.ecu = 0;
+    buffer.timeStamp = 0;
+    buffer.totalLength = 0;
+    buffer.received = 0;
+    buffer.nextSequence = 0;
+}
+
+} // namespace
+
+Obd::Obd()
+{
+    resetHoldingBuffers();
+    twoByteFuelTrim = detectedTwoByteFuelTrimValue;
+}
+
+Obd::~Obd() = default;
+
+std::array<ModeHandler*, 11> Obd::handlers() noexcept
+{
+    return {&mode1Handler_,      &mode2Handler_,     &storedDtcHandler_, &clearDtcHandler_,
+            &o2SensorHandler_,   &monitorHandler_,   &pendingDtcHandler_, &controlHandler_,
+            &vehicleInfoHandler_, &dtcStatusHandler_, &dtcByStatusHandler_};
+}
+
+ObdListener* Obd::setListener(ObdListener* listener)
+{
+    ObdListener* previous = listener_;
+    listener_ = listener;
+    for (ModeHandler* handler : handlers())
+        handler->setListener(listener);
+    return previous;
+}
+
+void Obd::processFrame(const RecvFrame& frameIn)
+{
+    if (!isCanProtocol(frameIn.protocol)) {
+        // The older protocols always hand over the whole message area; the handlers read what
+        // their layouts need.
+        dispatchMessage(frameIn.bytes + controlByte, nonCanMessageLength, frameIn.ecu,
+                        frameIn.timeStamp, frameIn.protocol);
+        return;
+    }
+    const std::uint8_t control = frameIn.bytes[controlByte];
+    switch (control >> 4) {
+    case singleFrame: {
+        // A single frame holds at most seven data bytes. One announcing 8 to 15 is cut to the
+        // seven it carries, so that what the frame does hold is still decoded and nothing
+        // beyond it is read.
+        const auto length = std::min<std::uint16_t>(control & 0x0F, singleFrameCapacity);
+        dispatchMessage(frameIn.bytes + controlByte + 1, length, frameIn.ecu, frameIn.timeStamp,
+                        frameIn.protocol);
+        break;
+    }
+    case firstFrame:
+        handleFirstFrame(frameIn);
+        break;
+    case consecutiveFrame:
+        handleConsecutiveFrame(frameIn);
+        break;
+    default:
+        reportError(moduleName, __LINE__, "Invalid CAN Frame Type");
+        break;
+    }
+}
+
+void Obd::dispatchMessage(const std::uint8_t* message, std::uint16_t length, std::uint8_t ecu,
+                          std::int32_t timeStamp, std::int32_t protocol)
+{
+    const auto route = std::find_if(std::begin(routes), std::end(routes), [message](const Route& r) {
+        return r.responseCode == message[0] &&
+               (r.requiredSecondByte < 0 || r.requiredSecondByte == message[1]);
+    });
+    if (route == std::end(routes))
+        return;
+    ModeHandler* handler = handlers()[route->handler];
+    if (route->handler == mode1 || route->handler == mode2)
+        handler->handlePid(message, length, ecu, timeStamp, protocol, twoByteFuelTrim);
+    else
+        handler->handle(message, length, ecu, timeStamp, protocol);
+}
+
+void Obd::resetHoldingBuffers()
+{
+    buffersInUse_ = 0;
+    for (HoldingBuffer& buffer : holdingBuffers_)
+        emptyBuffer(buffer);
+}
+
+void Obd::handleFirstFrame(const RecvFrame& frameIn)
+{
+    const std::uint8_t service = frameIn.bytes[7];
+    if (buffersInUse_ > 0) {
+        // A message for another service throws away everything under reassembly; one for the
+        // same service is collected beside the others.
+        const bool otherService = std::any_of(
+            holdingBuffers_.begin(), holdingBuffers_.end(),
+            [service](const HoldingBuffer& b) { return b.inUse && b.payload[0] != service; });
+        if (otherService)
+            resetHoldingBuffers();
+    }
+
+    HoldingBuffer& buffer = holdingBuffers_[buffersInUse_];
+    buffer.inUse = 1;
+    buffer.ecu = frameIn.ecu;
+    buffer.timeStamp = frameIn.timeStamp;
+    buffer.totalLength =
+        static_cast<std::uint16_t>((frameIn.bytes[controlByte] & 0x0F) * 256 + frameIn.bytes[6]);
+    buffer.received = firstFrameData;
+    buffer.nextSequence = 1;
+    std::memcpy(buffer.payload, frameIn.bytes + 7, firstFrameData);
+
+    // At most seven messages are under reassembly at once: the eighth empties every buffer,
+    // itself included.
+    if (++buffersInUse_ >= holdingBufferCount)
+        resetHoldingBuffers();
+}
+
+void Obd::handleConsecutiveFrame(const RecvFrame& frameIn)
+{
+    const auto buffer =
+        std::find_if(holdingBuffers_.begin(), holdingBuffers_.end(), [&frameIn](const HoldingBuffer& b) {
+            return b.inUse && b.ecu == frameIn.ecu;
+        });
+    if (buffer == holdingBuffers_.end()) {
+        resetHoldingBuffers();
+        return;
+    }
+    const int sequence = frameIn.bytes[controlByte] & 0x0F;
+    if (sequence != buffer->nextSequence) {
+        resetHoldingBuffers();
+        return;
+    }
+    buffer->nextSequence = static_cast<std::int8_t>((buffer->nextSequence + 1) & 0x0F);
+
+    if (buffer->received > HoldingBuffer::capacity)
+        reportError(moduleName, __LINE__, "CAN holding buffer overflow");
+    // Bytes beyond the payload's capacity are counted but not stored.
+    if (buffer->received < HoldingBuffer::capacity) {
+        const std::size_t room = HoldingBuffer::capacity - buffer->received;
+        std::memcpy(buffer->payload + buffer->received, frameIn.bytes + controlByte + 1,
+                    std::min<std::size_t>(consecutiveFrameData, room));
+    }
+    buffer->received = static_cast<std::uint16_t>(buffer->received + consecutiveFrameData);
+    if (buffer->received < buffer->totalLength)
+        return;
+
+    buffer->received = buffer->totalLength;
+    if (buffer->received < shortestMultiFrameMessage)
+        reportError(moduleName, __LINE__, "Received CAN consecutive bytes cannot be less than 8");
+
+    // The buffer is given up before the message leaves: emptying keeps the payload, and a
+    // listener that raises (a failed write) then leaves no completed message in use behind.
+    const std::uint16_t length = buffer->received;
+    if (buffersInUse_ >= 1)
+        --buffersInUse_;
+    emptyBuffer(*buffer);
+    // A message longer than the payload is dispatched with its announced length, which every
+    // length-checking handler refuses; none reads past the payload's 256 bytes.
+    dispatchMessage(buffer->payload, length, frameIn.ecu, frameIn.timeStamp, frameIn.protocol);
+}
+
+Obd& Obd::instance()
+{
+    // The constructor resets the flag to the detected value; creating the instance must not
+    // change a value that an export has set, so the current value is kept across it.
+    static Obd* const theInstance = [] {
+        const std::uint8_t current = twoByteFuelTrim;
+        Obd* created = new Obd;
+        twoByteFuelTrim = current;
+        return created;
+    }();
+    return *theInstance;
+}
+
+std::uint8_t Obd::getTwoByteFuelTrim() noexcept { return twoByteFuelTrim; }
+void Obd::setTwoByteFuelTrim(std::uint8_t value) noexcept { twoByteFuelTrim = value; }
+std::uint8_t Obd::detectedTwoByteFuelTrim() noexcept { return detectedTwoByteFuelTrimValue; }
+void Obd::setDetectedTwoByteFuelTrim(std::uint8_t value) noexcept { detectedTwoByteFuelTrimValue = value; }
+
+} // namespace quillon

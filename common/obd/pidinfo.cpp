@@ -1,0 +1,417 @@
+#include "common/obd/pidinfo.h"
+
+#include <array>
+#include <cstring>
+
+#include "common/obd/palmerrmsg.h"
+#include "common/sio/sio.h"
+#include "common/util/commonutil.h"
+#include "common/util/extendedprecision.h"
+#include "common/util/textbuilder.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr const char* kModule = "common/obd/pidinfo";
+
+// Which data bytes a PID's metric value comes from.
+enum class Source : std::uint8_t {
+    nothing,     // not described: nothing converted
+    bitSet,      // four bytes stored raw in metricText and over hasEnglish/englishText
+    troubleCode, // two bytes as a trouble-code text
+    rawBytes,    // the data bytes stored raw at the start of metricText
+    a,           // the first data byte
+    aWithAux,    // the first data byte, the second one giving the second value
+    ab,          // the first two data bytes, big-endian
+    cd,          // the third and fourth data bytes, big-endian
+};
+
+// How the English value follows from the metric thousandths m.
+enum class English : std::uint8_t {
+    none,
+    fahrenheit,           // (m / 10) * 18 + 32000
+    times145Double,       // m * 145.0 / 1000.0
+    times296,             // m * 296 / 1000
+    times621,             // m * 621 / 1000
+    tenthsTimes132,       // (m / 10) * 132 / 100
+    times621Double,       // m * 621.0 / 1000.0
+    times4,               // (m * 4) / 1000
+};
+
+struct PidRange {
+    std::uint8_t first;
+    std::uint8_t last;
+};
+
+struct Range {
+    const char* minText;
+    const char* maxText;
+    std::int32_t min;
+    std::int32_t max;
+};
+
+constexpr Range kNoRange{nullptr, nullptr, 0, 0};
+
+// One row of the PID table: the PIDs it covers and their description.
+struct PidRow {
+    std::array<PidRange, 8> pids; // unused ranges are {0, 0} after the first
+    std::uint8_t rangeCount;
+    std::uint8_t dataBytes;       // data bytes of the entry (fuel trims: without the flag)
+    bool twoBytesWithFlag;        // two data bytes when twoByteFuelTrim is set
+    Source source;
+    double scale;
+    std::int32_t offset;
+    std::uint8_t metricDecimals;
+    Range metric;
+    English english;
+    std::uint8_t englishDecimals;
+    Range englishRange;
+};
+
+// 100/255 as a double: 0.39215686274509803.
+constexpr double kPercentScale = 100.0 / 255.0;
+
+// clang-format off
+constexpr PidRow kPidTable[] = {
+    {{{{0x00, 0x01}, {0x20, 0x20}, {0x40, 0x41}, {0x60, 0x60}, {0x80, 0x80}, {0xA0, 0xA0}, {0xC0, 0xC0}, {0xE0, 0xE0}}}, 8,
+     4, false, Source::bitSet, 0.0, 0, 0, kNoRange, English::none, 0, kNoRange},
+    {{{{0x02, 0x02}}}, 1,
+     2, false, Source::troubleCode, 0.0, 0, 0, kNoRange, English::none, 0, kNoRange},
+    {{{{0x03, 0x03}}}, 1,
+     2, false, Source::rawBytes, 0.0, 0, 0, kNoRange, English::none, 0, kNoRange},
+    {{{{0x12, 0x13}, {0x1C, 0x1E}}}, 2,
+     1, false, Source::rawBytes, 0.0, 0, 0, kNoRange, English::none, 0, kNoRange},
+    {{{{0x04, 0x04}, {0x11, 0x11}, {0x2C, 0x2C}, {0x2E, 0x2F}, {0x45, 0x45}, {0x47, 0x4C}}}, 6,
+     1, false, Source::a, kPercentScale, 0, 1, {"0.0", "100.0", 0, 100000}, English::none, 0, kNoRange},
+    {{{{0x05, 0x05}, {0x0F, 0x0F}, {0x46, 0x46}}}, 3,
+     1, false, Source::a, 1.0, -40, 0, {"-40", "215", -40000, 215000},
+     English::fahrenheit, 0, {"-40", "419", -40000, 419000}},
+    {{{{0x06, 0x09}}}, 1,
+     1, true, Source::a, 0.78125, -100, 1, {"-100.0", "99.2", -100000, 99220}, English::none, 0, kNoRange},
+    {{{{0x2D, 0x2D}}}, 1,
+     1, false, Source::a, 0.78125, -100, 1, {"-100.0", "99.2", -100000, 99220}, English::none, 0, kNoRange},
+    {{{{0x0A, 0x0A}}}, 1,
+     1, false, Source::a, 3.0, 0, 0, {"0", "765", 0, 765000},
+     English::times145Double, 1, {"0.0", "111.0", 0, 110925}},
+    {{{{0x0B, 0x0B}, {0x33, 0x33}}}, 2,
+     1, false, Source::a, 1.0, 0, 0, {"0", "255", 0, 255000},
+     English::times296, 1, {"0.0", "75.5", 0, 75500}},
+    {{{{0x0C, 0x0C}}}, 1,
+     2, false, Source::ab, 0.25, 0, 0, {"0", "16384", 0, 16383750}, English::none, 0, kNoRange},
+    {{{{0x0D, 0x0D}}}, 1,
+     1, false, Source::a, 1.0, 0, 0, {"0", "255", 0, 255000},
+     English::times621, 0, {"0", "158", 0, 158449}},
+    {{{{0x0E, 0x0E}}}, 1,
+     1, false, Source::a, 0.5, -64, 1, {"-64.0", "63.5", -64000, 63500}, English::none, 0, kNoRange},
+    {{{{0x10, 0x10}}}, 1,
+     2, false, Source::ab, 0.01, 0, 2, {"0.00", "655.35", 0, 655350},
+     English::tenthsTimes132, 2, {"0.00", "86.51", 0, 86510}},
+    {{{{0x14, 0x1B}}}, 1,
+     2, false, Source::aWithAux, 0.005, 0, 3, {"0.000", "1.275", 0, 1275}, English::none, 0, kNoRange},
+    {{{{0x1F, 0x1F}, {0x4D, 0x4E}}}, 2,
+     2, false, Source::ab, 1.0, 0, 0, {"0", "65535", 0, 65535000}, English::none, 0, kNoRange},
+    {{{{0x21, 0x21}, {0x31, 0x31}}}, 2,
+     2, false, Source::ab, 1.0, 0, 0, {"0", "65535", 0, 65535000},
+     English::times621Double, 0, {"0", "40721", 0, 40721561}},
+    {{{{0x22, 0x22}}}, 1,
+     2, false, Source::ab, 0.079, 0, 3, {"0.000", "5177.270", 0, 5177270},
+     English::times145Double, 1, {"0.0", "750.9", 0, 750899}},
+    {{{{0x23, 0x23}}}, 1,
+     2, false, Source::ab, 10.0, 0, 0, {"0", "655350", 0, 655350000},
+     English::times145Double, 1, {"0.0", "95050.5", 0, 95050457}},
+    {{{{0x24, 0x2B}}}, 1,
+     4, false, Source::cd, 0.000122, 0, 3, {"0.000", "7.999", 0, 7999}, English::none, 0, kNoRange},
+    {{{{0x30, 0x30}}}, 1,
+     1, false, Source::a, 1.0, 0, 0, {"0", "255", 0, 255000}, English::none, 0, kNoRange},
+    {{{{0x32, 0x32}}}, 1,
+     2, false, Source::ab, 0.25, -8192, 2, {"-8192.00", "8191.00", -8192000, 8191000},
+     English::times4, 3, {"-32.921", "32.917", -32921, 32917}},
+    {{{{0x34, 0x3B}}}, 1,
+     4, false, Source::cd, 0.00390625, -128, 3, {"-128.000", "127.996", -128000, 127996}, English::none, 0, kNoRange},
+    {{{{0x3C, 0x3F}}}, 1,
+     2, false, Source::ab, 0.1, -40, 1, {"-40.0", "6513.5", -40000, 6513500},
+     English::fahrenheit, 1, {"-40.0", "11756.3", -40000, 11756300}},
+    {{{{0x42, 0x42}}}, 1,
+     2, false, Source::ab, 0.001, 0, 3, {"0.000", "65.535", 0, 65535}, English::none, 0, kNoRange},
+    {{{{0x43, 0x43}}}, 1,
+     2, false, Source::ab, kPercentScale, 0, 1, {"0.0", "25700.0", 0, 25700000}, English::none, 0, kNoRange},
+    {{{{0x44, 0x44}}}, 1,
+     2, false, Source::ab, 0.0000305, 0, 3, {"0.000", "1.999", 0, 1999}, English::none, 0, kNoRange},
+};
+// clang-format on
+
+// Every PID the table does not describe: two data bytes, nothing converted.
+constexpr PidRow kUndescribed{{}, 0, 2, false, Source::nothing, 0.0, 0, 0, kNoRange, English::none, 0, kNoRange};
+
+constexpr std::uint8_t kNoRow = 0xFF;
+static_assert(std::size(kPidTable) < kNoRow);
+
+// PID number to row of kPidTable, made once from the table at compile time.
+constexpr std::array<std::uint8_t, 256> makeRowIndex()
+{
+    std::array<std::uint8_t, 256> index{};
+    index.fill(kNoRow);
+    for (std::size_t row = 0; row < std::size(kPidTable); ++row) {
+        for (std::size_t r = 0; r < kPidTable[row].rangeCount; ++r) {
+            for (unsigned pid = kPidTable[row].pids[r].first; pid <= kPidTable[row].pids[r].last; ++pid) {
+                index[pid] = static_cast<std::uint8_t>(row);
+            }
+        }
+    }
+    return index;
+}
+
+constexpr std::array<std::uint8_t, 256> kRowIndex = makeRowIndex();
+
+const PidRow& rowOf(std::uint8_t pid)
+{
+    const std::uint8_t row = kRowIndex[pid];
+    return row == kNoRow ? kUndescribed : kPidTable[row];
+}
+
+// Copies text into a field of `size` bytes, cut so that the terminating zero always fits.
+template <std::size_t size>
+void copyText(char (&field)[size], const char* text)
+{
+    std::size_t n = 0;
+    for (; n + 1 < size && text[n] != '\0'; ++n) {
+        field[n] = text[n];
+    }
+    field[n] = '\0';
+}
+
+template <typename Field>
+void clear(Field& field)
+{
+    std::memset(field, 0, sizeof field);
+}
+
+int scaleRaw(std::uint32_t raw, char* text, std::int32_t* valueOut, std::uint8_t decimals, double scale,
+             std::int32_t offset)
+{
+    const double v = multiplyAddExtended(static_cast<double>(raw), scale, static_cast<double>(offset));
+    // v has 53 significant bits and 1000 only 7 odd ones, so the product is exact at 64 bits:
+    // its one rounding is the double rounding of this multiplication.
+    const std::int32_t thousandths = truncateToInt32(v * 1000.0);
+    if (valueOut != nullptr) {
+        *valueOut = thousandths;
+    }
+    if (text != nullptr) {
+        formatFixed(thousandths, text, 1000, decimals);
+    }
+    return 0;
+}
+
+std::int32_t englishValueOf(English conversion, std::int32_t m)
+{
+    // 32-bit arithmetic as the conversions are defined; the metric values of the table keep
+    // every intermediate within 32 bits.
+    switch (conversion) {
+    case English::fahrenheit:
+        return toFahrenheit(m);
+    case English::times145Double:
+        return truncateToInt32(static_cast<double>(m) * 145.0 / 1000.0);
+    case English::times296:
+        return m * 296 / 1000;
+    case English::times621:
+        return m * 621 / 1000;
+    case English::tenthsTimes132:
+        return (m / 10) * 132 / 100;
+    case English::times621Double:
+        return truncateToInt32(static_cast<double>(m) * 621.0 / 1000.0);
+    case English::times4:
+        return (m * 4) / 1000;
+    case English::none:
+        break;
+    }
+    return 0;
+}
+
+// The text of one conversion, made at full formatter size and then copied into its field.
+template <std::size_t size>
+void scaleInto(char (&field)[size], std::int32_t& valueOut, const std::uint8_t* data, bool twoBytes,
+               std::uint8_t decimals, double scale, std::int32_t offset)
+{
+    char text[16];
+    if (twoBytes) {
+        scaleTwoBytes(data, text, &valueOut, decimals, scale, offset);
+    } else {
+        scaleOneByte(data, text, &valueOut, decimals, scale, offset);
+    }
+    copyText(field, text);
+}
+
+} // namespace
+
+void PidInfo::init(std::uint8_t modeIn, std::uint8_t pidIn, std::uint8_t twoByteFuelTrim)
+{
+    if (modeIn != 1 && modeIn != 2) {
+        reportError(kModule, __LINE__, "Pid info on mode 1 and 2 only");
+    }
+    const PidRow& row = rowOf(pidIn);
+    mode = modeIn;
+    pid = pidIn;
+    scale = row.scale;
+    offset = row.offset;
+    const int dataBytes = row.twoBytesWithFlag && twoByteFuelTrim != 0 ? 2 : row.dataBytes;
+    size = 1 + dataBytes + (modeIn == 2 ? 1 : 0);
+    hasEnglish = row.english != English::none;
+    englishMaxText = row.englishRange.maxText;
+    englishMinText = row.englishRange.minText;
+    englishMax = row.englishRange.max;
+    englishMin = row.englishRange.min;
+    englishDecimals = row.englishDecimals;
+    metricMaxText = row.metric.maxText;
+    metricMinText = row.metric.minText;
+    metricMax = row.metric.max;
+    metricMin = row.metric.min;
+    metricDecimals = row.metricDecimals;
+}
+
+int scaleOneByte(const std::uint8_t* data, char* text, std::int32_t* valueOut, std::uint8_t decimals,
+                 double scale, std::int32_t offset)
+{
+    return scaleRaw(data[0], text, valueOut, decimals, scale, offset);
+}
+
+int scaleTwoBytes(const std::uint8_t* data, char* text, std::int32_t* valueOut, std::uint8_t decimals,
+                  double scale, std::int32_t offset)
+{
+    return scaleRaw(static_cast<std::uint32_t>(data[0]) * 256U + data[1], text, valueOut, decimals, scale,
+                    offset);
+}
+
+int formatTroubleCode(const std::uint8_t* data, char* text)
+{
+    const std::uint8_t copyData[2] = {data[0], data[1]};
+    if (copyData[0] == 0 && copyData[1] == 0) {
+        text[0] = '\0';
+        return 0;
+    }
+    constexpr char kTypes[4] = {'P', 'C', 'B', 'U'};
+    const char cType = kTypes[copyData[0] >> 6];
+    TextBuilder os(text, 6);
+    os.putChar(cType)
+        .putChar(hexDigit((copyData[0] >> 4) & 0x03))
+        .putChar(hexDigit(copyData[0] & 0x0F))
+        .putChar(hexDigit(copyData[1] >> 4))
+        .putChar(hexDigit(copyData[1] & 0x0F))
+        .apply(TextBuilder::ends);
+    return 0;
+}
+
+int convertPidValue(const PidInfo& pidInfo, PidValue* value, const std::uint8_t* data)
+{
+    if (value == nullptr) {
+        return 1;
+    }
+    value->hasEnglish = 0;
+    clear(value->englishText);
+    clear(value->metricText);
+    clear(value->auxText);
+    clear(value->auxUnit);
+    // Not only the texts: a PID that sets no value must not show the last PID's.
+    value->metricValue = 0;
+    value->englishValue = 0;
+
+    const PidRow& row = rowOf(pidInfo.pid);
+    switch (row.source) {
+    case Source::bitSet:
+        value->hasEnglish = data[0];
+        std::memcpy(value->englishText, data + 1, 3);
+        std::memcpy(value->metricText, data, 4);
+        break;
+    case Source::troubleCode:
+        formatTroubleCode(data, value->metricText);
+        break;
+    case Source::rawBytes:
+        std::memcpy(value->metricText, data, row.dataBytes);
+        break;
+    case Source::a:
+    case Source::aWithAux:
+        scaleInto(value->metricText, value->metricValue, data, false, pidInfo.metricDecimals, pidInfo.scale,
+                  pidInfo.offset);
+        break;
+    case Source::ab:
+        scaleInto(value->metricText, value->metricValue, data, true, pidInfo.metricDecimals, pidInfo.scale,
+                  pidInfo.offset);
+        break;
+    case Source::cd:
+        scaleInto(value->metricText, value->metricValue, data + 2, true, pidInfo.metricDecimals,
+                  pidInfo.scale, pidInfo.offset);
+        break;
+    case Source::nothing:
+        break;
+    }
+
+    if (row.english != English::none) {
+        value->englishValue = englishValueOf(row.english, value->metricValue);
+        char text[16];
+        formatFixed(value->englishValue, text, 1000, pidInfo.englishDecimals);
+        copyText(value->englishText, text);
+        value->hasEnglish = 1;
+    }
+
+    // The second value: short-term fuel trim of the sensor, unless B says it is not used.
+    if (row.source == Source::aWithAux && data[1] != 0xFF) {
+        std::int32_t ignored = 0;
+        scaleInto(value->auxText, ignored, data + 1, false, 1, 0.78125, -100);
+        copyText(value->auxUnit, "%");
+    }
+    return 0;
+}
+
+int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t* response,
+                      std::uint16_t length, std::uint8_t ecu, std::int32_t timeStamp,
+                      std::int32_t protocol, std::uint8_t twoByteFuelTrim)
+{
+    if (length > 256 || length == 0 || response == nullptr) {
+        return 1;
+    }
+    value.mode = response[0] == 0x41 ? 1 : 2;
+    value.ecu = ecu;
+    value.timeStamp = timeStamp;
+    const std::uint32_t dataStart = value.mode == 1 ? 1 : 2;
+
+    int result = 1;
+    std::uint32_t position = 1;
+    while (position < length) {
+        const std::uint8_t pid = response[position];
+        PidInfo pidInfo;
+        pidInfo.init(value.mode, pid, twoByteFuelTrim);
+        // An entry that the response ends inside is not decoded: its missing bytes would be
+        // whatever lies beyond the message. The walk ends there.
+        const auto size = static_cast<std::uint32_t>(pidInfo.size);
+        if (size > length - position) {
+            break;
+        }
+        value.pid = pid;
+        const std::uint8_t* data = response + position + dataStart;
+        result = convertPidValue(pidInfo, &value, data);
+        clear(value.rawData);
+        std::memcpy(value.rawData, data, size - dataStart);
+        if (result != 0) {
+            break;
+        }
+        handler.notify(value);
+        if (!isCanProtocol(protocol)) {
+            break; // a response of the older protocols carries one PID
+        }
+        position += size;
+    }
+    return result;
+}
+
+int rawTextBytes(std::uint8_t pid)
+{
+    const PidRow& row = rowOf(pid);
+    return row.source == Source::bitSet || row.source == Source::rawBytes ? row.dataBytes : 0;
+}
+
+bool isBitSetPid(std::uint8_t pid)
+{
+    return rowOf(pid).source == Source::bitSet;
+}
+
+} // namespace quillon
