@@ -92,10 +92,7 @@ int VehicleInfoHandler::handle(const std::uint8_t* message, std::uint16_t length
         return 1; // no info type
     }
     const bool isCan = isCanProtocol(protocol);
-    VehicleInfoRecord record;
-    record.mode = 9;
-    record.ecu = ecu;
-    record.timeStamp = timeStamp;
+    auto record = newRecord<VehicleInfoRecord>(9, ecu, timeStamp);
     record.infoType = bytes[1];
     record.isCan = isCan ? 1 : 0;
 
