@@ -15,10 +15,7 @@ using namespace obdtest;
 
 DtcRecord dtc(std::uint8_t mode, const char* text1 = "", const char* text2 = "", const char* text3 = "")
 {
-    DtcRecord r;
-    r.mode = mode;
-    r.ecu = kEcu;
-    r.timeStamp = kTimeStamp;
+    auto r = newRecord<DtcRecord>(mode, kEcu, kTimeStamp);
     put(r.dtcText1, text1);
     put(r.dtcText2, text2);
     put(r.dtcText3, text3);
@@ -98,9 +95,7 @@ TEST_F(DtcHandlersTest, StoredAndPendingCodes)
     for (const DtcCase& c : cases) {
         for (const std::int32_t protocol : c.protocols) {
             SCOPED_TRACE(std::string(c.what) + ", " + protocolName(protocol));
-            RecordingObdListener seen;
-            obd.setListener(&seen);
-            send(obd, protocol, c.message, c.route);
+            const RecordingObdListener seen = decode(obd, protocol, {c.message}, c.route);
             EXPECT_EQ(seen.storedDtcs, c.stored);
             EXPECT_EQ(seen.pendingDtcs, c.pending);
             EXPECT_EQ(seen.total(), c.stored.size() + c.pending.size());
@@ -127,10 +122,8 @@ TEST_F(DtcHandlersTest, CanMessagesUpToTheLongestAreDecodedLongerOnesRefused)
     tooLong.push_back(0x00);
     for (const std::uint8_t service : {0x43, 0x47, 0x57, 0x58}) {
         for (const std::int32_t protocol : {kCan, kVpw}) {
-            RecordingObdListener seen;
-            obd.setListener(&seen);
             tooLong[0] = service;
-            send(obd, protocol, tooLong, Route::Message);
+            const RecordingObdListener seen = decode(obd, protocol, {tooLong}, Route::Message);
             EXPECT_EQ(seen.total(), 0U) << "service " << int(service) << ", " << protocolName(protocol);
         }
     }
@@ -177,9 +170,7 @@ TEST_F(DtcHandlersTest, CodesWithStatus)
     for (const DtcStatusCase& c : cases) {
         for (const std::int32_t protocol : c.protocols) {
             SCOPED_TRACE(std::string(c.what) + ", " + protocolName(protocol));
-            RecordingObdListener seen;
-            obd.setListener(&seen);
-            send(obd, protocol, c.message, c.route);
+            const RecordingObdListener seen = decode(obd, protocol, {c.message}, c.route);
             EXPECT_EQ(seen.dtcStatus, c.status);
             EXPECT_EQ(seen.dtcByStatus, c.byStatus);
             EXPECT_EQ(seen.total(), c.status.size() + c.byStatus.size());
@@ -207,9 +198,7 @@ TEST_F(DtcHandlersTest, ClearAcknowledgementsWhateverTheLength)
     };
     for (const ClearCase& c : cases) {
         SCOPED_TRACE(protocolName(c.protocol) + ", length " + std::to_string(c.message.size()));
-        RecordingObdListener seen;
-        obd.setListener(&seen);
-        send(obd, c.protocol, c.message, c.route);
+        const RecordingObdListener seen = decode(obd, c.protocol, {c.message}, c.route);
         ClearDtcRecord expected;
         expected.service = c.service;
         expected.ecu = kEcu;

@@ -106,6 +106,20 @@ inline void send(Obd& obd, std::int32_t protocol, const Bytes& message, Route ro
                         protocol);
 }
 
+// Sends the messages on protocol, one after another, and returns every record they gave. The
+// decoder's listener is put back afterwards.
+inline RecordingObdListener decode(Obd& obd, std::int32_t protocol, const std::vector<Bytes>& messages,
+                                   Route route = Route::Frame)
+{
+    RecordingObdListener seen;
+    ObdListener* const previous = obd.setListener(&seen);
+    for (const Bytes& message : messages) {
+        send(obd, protocol, message, route);
+    }
+    obd.setListener(previous);
+    return seen;
+}
+
 // The parts one after another.
 inline Bytes concat(std::initializer_list<Bytes> parts)
 {

@@ -14,18 +14,35 @@ using namespace obdtest;
 
 class TestResultHandlersTest : public ::testing::Test {
 protected:
-    // Sends the message on each protocol and returns what each delivered, in order.
+    // Sends the message on each protocol; each must deliver exactly the expected records.
     template <typename Record>
     void expectOnEach(const std::vector<std::int32_t>& protocols, const Bytes& message, Route route,
                       std::vector<Record> RecordingObdListener::*slot, const std::vector<Record>& expected)
     {
         for (const std::int32_t protocol : protocols) {
             SCOPED_TRACE(protocolName(protocol));
-            RecordingObdListener seen;
-            obd.setListener(&seen);
-            send(obd, protocol, message, route);
+            const RecordingObdListener seen = decode(obd, protocol, {message}, route);
             EXPECT_EQ(seen.*slot, expected);
             EXPECT_EQ(seen.total(), expected.size());
+        }
+    }
+
+    // A table of messages, each sent on its protocols, and the records each must give.
+    template <typename Record>
+    struct Case {
+        const char* what;
+        Bytes message;
+        Route route;
+        std::vector<std::int32_t> protocols;
+        std::vector<Record> expected;
+    };
+
+    template <typename Record>
+    void expectCases(const std::vector<Case<Record>>& cases, std::vector<Record> RecordingObdListener::*slot)
+    {
+        for (const Case<Record>& c : cases) {
+            SCOPED_TRACE(c.what);
+            expectOnEach(c.protocols, c.message, c.route, slot, c.expected);
         }
     }
 
@@ -38,10 +55,7 @@ protected:
 O2SensorRecord o2(std::uint8_t tid, const Bytes& testBytes, const char* value, const char* min,
                   const char* max, const char* unit, std::int32_t lastValue)
 {
-    O2SensorRecord r;
-    r.mode = 5;
-    r.ecu = kEcu;
-    r.timeStamp = kTimeStamp;
+    auto r = newRecord<O2SensorRecord>(5, kEcu, kTimeStamp);
     r.tid = tid;
     r.sensor = testBytes.empty() ? 0 : testBytes[0];
     putBytes(r.testBytes, testBytes);
@@ -53,14 +67,6 @@ O2SensorRecord o2(std::uint8_t tid, const Bytes& testBytes, const char* value, c
     return r;
 }
 
-struct O2Case {
-    const char* what;
-    Bytes message;
-    Route route;
-    std::vector<std::int32_t> protocols;
-    std::vector<O2SensorRecord> expected;
-};
-
 TEST_F(TestResultHandlersTest, OxygenSensorResults)
 {
     std::vector<std::int32_t> all = kOlderProtocols;
@@ -68,7 +74,7 @@ TEST_F(TestResultHandlersTest, OxygenSensorResults)
     O2SensorRecord support = o2(0x20, {0x02, 0xBF, 0xFF, 0xFF}, "", "", "", "", 0);
     const std::uint8_t supportBytes[] = {0xBF, 0xFF, 0xFF, 0xFE};
     std::memcpy(support.valueText, supportBytes, sizeof supportBytes);
-    const std::vector<O2Case> cases = {
+    const std::vector<Case<O2SensorRecord>> cases = {
         {"a voltage with no limits", {0x45, 0x01, 0x01, 0xA0}, Route::Frame, all,
          {o2(0x01, {0x01, 0xA0, 0x00, 0x00}, "0.800", "", "", "V", 800)}},
         {"the last voltage test", {0x45, 0x04, 0x02, 0xFF, 0x11}, Route::Frame, all,
@@ -93,10 +99,7 @@ TEST_F(TestResultHandlersTest, OxygenSensorResults)
          Route::Message, kCanProtocols, {o2(0x05, {0x01, 0x19, 0x00, 0x00}, "0.10", "0.00", "0.00", "sec", 0)}},
         {"a message without its test id answers nothing", {0x45}, Route::Message, all, {}},
     };
-    for (const O2Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        expectOnEach(c.protocols, c.message, c.route, &RecordingObdListener::o2SensorResults, c.expected);
-    }
+    expectCases(cases, &RecordingObdListener::o2SensorResults);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -112,10 +115,7 @@ struct MonitorTexts {
 MonitorRecord monitor(std::uint8_t mid, std::uint8_t tid, std::uint8_t unitScaling, MonitorTexts metric,
                       MonitorTexts english)
 {
-    MonitorRecord r;
-    r.mode = 6;
-    r.ecu = kEcu;
-    r.timeStamp = kTimeStamp;
+    auto r = newRecord<MonitorRecord>(6, kEcu, kTimeStamp);
     r.mid = mid;
     r.tid = tid;
     r.unitScaling = unitScaling;
@@ -133,10 +133,7 @@ MonitorRecord monitor(std::uint8_t mid, std::uint8_t tid, std::uint8_t unitScali
 
 MonitorRecord monitorSupport(std::uint8_t mid, const Bytes& support)
 {
-    MonitorRecord r;
-    r.mode = 6;
-    r.ecu = kEcu;
-    r.timeStamp = kTimeStamp;
+    auto r = newRecord<MonitorRecord>(6, kEcu, kTimeStamp);
     r.mid = mid;
     r.hasEnglish = support[0];
     std::memcpy(r.valueEnglish, support.data() + 1, 3);
@@ -144,14 +141,6 @@ MonitorRecord monitorSupport(std::uint8_t mid, const Bytes& support)
 }
 
 const MonitorTexts kNoEnglish = {"", "", "", ""};
-
-struct MonitorCase {
-    const char* what;
-    Bytes message;
-    Route route;
-    std::vector<std::int32_t> protocols;
-    std::vector<MonitorRecord> expected;
-};
 
 TEST_F(TestResultHandlersTest, OnBoardMonitoringResults)
 {
@@ -168,7 +157,7 @@ TEST_F(TestResultHandlersTest, OnBoardMonitoringResults)
     MonitorRecord flagAfterSpeed = monitor(0x23, 0x04, 0x2E, {"true", "false", "false", ""}, kNoEnglish);
     put(flagAfterSpeed.unitEnglish, "mph");
 
-    const std::vector<MonitorCase> cases = {
+    const std::vector<Case<MonitorRecord>> cases = {
         {"one test", concat({{0x46}, volts}), Route::Message, kCanProtocols, {voltsRecord}},
         {"two tests", concat({{0x46}, volts, speed}), Route::Message, kCanProtocols,
          {voltsRecord, speedRecord}},
@@ -191,10 +180,7 @@ TEST_F(TestResultHandlersTest, OnBoardMonitoringResults)
          kCanProtocols, {monitorSupport(0xE0, {0x80, 0x00, 0x00, 0x00})}},
         {"a message without its monitor id answers nothing", {0x46}, Route::Message, kCanProtocols, {}},
     };
-    for (const MonitorCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        expectOnEach(c.protocols, c.message, c.route, &RecordingObdListener::monitorResults, c.expected);
-    }
+    expectCases(cases, &RecordingObdListener::monitorResults);
 }
 
 TEST_F(TestResultHandlersTest, MonitorMessagesUpToTheLongestAreDecodedLongerOnesRefused)
@@ -248,26 +234,15 @@ TEST(MonitorHandlerResultTest, TheResultIsThatOfTheLastTestsValue)
 
 ControlRecord control(std::uint8_t tid, const Bytes& data)
 {
-    ControlRecord r;
-    r.mode = 8;
-    r.ecu = kEcu;
-    r.timeStamp = kTimeStamp;
+    auto r = newRecord<ControlRecord>(8, kEcu, kTimeStamp);
     r.tid = tid;
     putBytes(r.controlData, data);
     return r;
 }
 
-struct ControlCase {
-    const char* what;
-    Bytes message;
-    Route route;
-    std::vector<std::int32_t> protocols;
-    std::vector<ControlRecord> expected;
-};
-
 TEST_F(TestResultHandlersTest, ControlResults)
 {
-    const std::vector<ControlCase> cases = {
+    const std::vector<Case<ControlRecord>> cases = {
         {"a negative answer to service 0x08", {0x7F, 0x08, 0x22}, Route::Frame, kCanProtocols,
          {control(0x7F, {0x22})}},
         {"a negative answer on an older protocol", {0x7F, 0x08, 0x22, 0x01, 0x02, 0x03, 0x04, 0x05},
@@ -290,10 +265,7 @@ TEST_F(TestResultHandlersTest, ControlResults)
          kCanProtocols, {control(0xE0, {0x11})}},
         {"a message without its test id answers nothing", {0x48}, Route::Message, kCanProtocols, {}},
     };
-    for (const ControlCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        expectOnEach(c.protocols, c.message, c.route, &RecordingObdListener::controlResults, c.expected);
-    }
+    expectCases(cases, &RecordingObdListener::controlResults);
 }
 
 TEST_F(TestResultHandlersTest, WithoutAListenerNothingIsDelivered)

@@ -21,10 +21,7 @@ struct Item {
 
 VehicleInfoRecord info(std::uint8_t infoType, bool isCan, const Item& item)
 {
-    VehicleInfoRecord r;
-    r.mode = 9;
-    r.ecu = kEcu;
-    r.timeStamp = kTimeStamp;
+    auto r = newRecord<VehicleInfoRecord>(9, kEcu, kTimeStamp);
     r.infoType = infoType;
     r.itemIndex = item.itemIndex;
     r.messageNumber = item.messageNumber;
@@ -115,11 +112,7 @@ TEST_F(VehicleInfoHandlerTest, ItemsByInfoTypeAndProtocol)
     for (const InfoCase& c : cases) {
         for (const std::int32_t protocol : c.protocols) {
             SCOPED_TRACE(std::string(c.what) + ", " + protocolName(protocol));
-            RecordingObdListener seen;
-            obd.setListener(&seen);
-            for (const Bytes& message : c.messages) {
-                send(obd, protocol, message, c.route);
-            }
+            const RecordingObdListener seen = decode(obd, protocol, c.messages, c.route);
             std::vector<VehicleInfoRecord> expected;
             for (const Item& item : c.expected) {
                 expected.push_back(info(c.infoType, protocol >= 5, item));
