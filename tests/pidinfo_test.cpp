@@ -57,7 +57,9 @@ Walk walk(const Bytes& response, std::int32_t protocol, std::uint8_t twoByteFuel
 {
     const std::uint16_t n = length.value_or(static_cast<std::uint16_t>(response.size()));
     auto exact = std::make_unique<std::uint8_t[]>(n == 0 ? 1 : n);
-    std::memcpy(exact.get(), response.data(), n < response.size() ? n : response.size());
+    if (!response.empty()) {
+        std::memcpy(exact.get(), response.data(), n < response.size() ? n : response.size());
+    }
     RecordingNotifier notifier;
     PidValue value = preparedValue();
     const int result =
