@@ -466,12 +466,7 @@ TEST(PidInfo, OtherModesAreReportedAndFilledAllTheSame)
 struct ConversionCase {
     const char* name;
     std::uint8_t pid;
-    Bytes data;
-    const char* metricText;
-    std::int32_t metricValue;
-    const char* englishText; // nullptr: no English value
-    std::int32_t englishValue;
-    const char* auxText;
+    Sample expected;
 };
 
 class ConvertPidValueTest : public testing::TestWithParam<ConversionCase> {};
@@ -479,60 +474,53 @@ class ConvertPidValueTest : public testing::TestWithParam<ConversionCase> {};
 TEST_P(ConvertPidValueTest, GivesMetricEnglishAndSecondValue)
 {
     const ConversionCase& c = GetParam();
-    const PidValue v = convert(c.pid, c.data);
-    EXPECT_STREQ(v.metricText, c.metricText);
-    EXPECT_EQ(v.metricValue, c.metricValue);
-    if (c.englishText == nullptr) {
-        EXPECT_EQ(v.hasEnglish, 0);
-        EXPECT_STREQ(v.englishText, "");
-    } else {
-        EXPECT_EQ(v.hasEnglish, 1);
-        EXPECT_STREQ(v.englishText, c.englishText);
-        EXPECT_EQ(v.englishValue, c.englishValue);
-    }
-    EXPECT_STREQ(v.auxText, c.auxText);
-    EXPECT_STREQ(v.auxUnit, c.auxText[0] != '\0' ? "%" : "");
+    Bytes response{0x41, c.pid};
+    response.insert(response.end(), c.expected.data.begin(), c.expected.data.end());
+    const Walk w = walk(response, kIso);
+    EXPECT_EQ(w.result, 0);
+    ASSERT_EQ(w.values.size(), 1U);
+    expectSample(w.values[0], c.pid, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, ConvertPidValueTest,
     testing::Values(
-        ConversionCase{"coolant 0x00", 0x05, {0x00}, "-40", -40000, "-40", -40000, ""},
-        ConversionCase{"coolant 0x7B", 0x05, {0x7B}, "83", 83000, "181", 181400, ""},
-        ConversionCase{"speed 0x64", 0x0D, {0x64}, "100", 100000, "62", 62100, ""},
-        ConversionCase{"speed 0xFF", 0x0D, {0xFF}, "255", 255000, "158", 158355, ""},
-        ConversionCase{"engine speed 0x1AF8", 0x0C, {0x1A, 0xF8}, "1726", 1726000, nullptr, 0, ""},
-        ConversionCase{"engine speed 0xFFFF", 0x0C, {0xFF, 0xFF}, "16384", 16383750, nullptr, 0, ""},
-        ConversionCase{"air flow 0x0190", 0x10, {0x01, 0x90}, "4.00", 4000, "0.53", 528, ""},
-        ConversionCase{"air flow 0xFFFF", 0x10, {0xFF, 0xFF}, "655.35", 655350, "86.51", 86506, ""},
-        ConversionCase{"fuel trim 0x00", 0x06, {0x00}, "-100.0", -100000, nullptr, 0, ""},
-        ConversionCase{"fuel trim 0x7F", 0x06, {0x7F}, "-0.8", -781, nullptr, 0, ""},
-        ConversionCase{"fuel trim 0x80", 0x06, {0x80}, "0.0", 0, nullptr, 0, ""},
-        ConversionCase{"fuel trim 0x85", 0x07, {0x85}, "3.9", 3906, nullptr, 0, ""},
-        ConversionCase{"fuel trim 0xFF", 0x06, {0xFF}, "99.2", 99218, nullptr, 0, ""},
-        ConversionCase{"timing advance 0x7F", 0x0E, {0x7F}, "-0.5", -500, nullptr, 0, ""},
-        ConversionCase{"percent 0xFF", 0x04, {0xFF}, "100.0", 100000, nullptr, 0, ""},
-        ConversionCase{"percent 0x80", 0x04, {0x80}, "50.2", 50196, nullptr, 0, ""},
-        ConversionCase{"evaporative 0x0000", 0x32, {0x00, 0x00}, "-8192.00", -8192000, "-32.768", -32768, ""},
-        ConversionCase{"evaporative 0xFFFF", 0x32, {0xFF, 0xFF}, "8191.75", 8191750, "32.767", 32767, ""},
-        ConversionCase{"catalyst 0x0000", 0x3C, {0x00, 0x00}, "-40.0", -40000, "-40.0", -40000, ""},
-        ConversionCase{"catalyst 0x0190", 0x3C, {0x01, 0x90}, "0.0", 0, "32.0", 32000, ""},
+        ConversionCase{"coolant 0x00", 0x05, {{0x00}, "-40", -40000, "-40", -40000, ""}},
+        ConversionCase{"coolant 0x7B", 0x05, {{0x7B}, "83", 83000, "181", 181400, ""}},
+        ConversionCase{"speed 0x64", 0x0D, {{0x64}, "100", 100000, "62", 62100, ""}},
+        ConversionCase{"speed 0xFF", 0x0D, {{0xFF}, "255", 255000, "158", 158355, ""}},
+        ConversionCase{"engine speed 0x1AF8", 0x0C, {{0x1A, 0xF8}, "1726", 1726000, nullptr, 0, ""}},
+        ConversionCase{"engine speed 0xFFFF", 0x0C, {{0xFF, 0xFF}, "16384", 16383750, nullptr, 0, ""}},
+        ConversionCase{"air flow 0x0190", 0x10, {{0x01, 0x90}, "4.00", 4000, "0.53", 528, ""}},
+        ConversionCase{"air flow 0xFFFF", 0x10, {{0xFF, 0xFF}, "655.35", 655350, "86.51", 86506, ""}},
+        ConversionCase{"fuel trim 0x00", 0x06, {{0x00}, "-100.0", -100000, nullptr, 0, ""}},
+        ConversionCase{"fuel trim 0x7F", 0x06, {{0x7F}, "-0.8", -781, nullptr, 0, ""}},
+        ConversionCase{"fuel trim 0x80", 0x06, {{0x80}, "0.0", 0, nullptr, 0, ""}},
+        ConversionCase{"fuel trim 0x85", 0x07, {{0x85}, "3.9", 3906, nullptr, 0, ""}},
+        ConversionCase{"fuel trim 0xFF", 0x06, {{0xFF}, "99.2", 99218, nullptr, 0, ""}},
+        ConversionCase{"timing advance 0x7F", 0x0E, {{0x7F}, "-0.5", -500, nullptr, 0, ""}},
+        ConversionCase{"percent 0xFF", 0x04, {{0xFF}, "100.0", 100000, nullptr, 0, ""}},
+        ConversionCase{"percent 0x80", 0x04, {{0x80}, "50.2", 50196, nullptr, 0, ""}},
+        ConversionCase{"evaporative 0x0000", 0x32, {{0x00, 0x00}, "-8192.00", -8192000, "-32.768", -32768, ""}},
+        ConversionCase{"evaporative 0xFFFF", 0x32, {{0xFF, 0xFF}, "8191.75", 8191750, "32.767", 32767, ""}},
+        ConversionCase{"catalyst 0x0000", 0x3C, {{0x00, 0x00}, "-40.0", -40000, "-40.0", -40000, ""}},
+        ConversionCase{"catalyst 0x0190", 0x3C, {{0x01, 0x90}, "0.0", 0, "32.0", 32000, ""}},
         // On a rounding edge: 82 * 0.1 - 40 and 84 * 0.1 - 40 round (at 64 bits, then to double)
         // to -31.8 and to just above -31.6, so 84 truncates to -31599; plain double arithmetic
         // would give -31799 and -31600.
-        ConversionCase{"catalyst 0x0052 on a rounding edge", 0x3C, {0x00, 0x52}, "-31.8", -31800, "-25.2",
-                       -25240, ""},
-        ConversionCase{"catalyst 0x0054 on a rounding edge", 0x3C, {0x00, 0x54}, "-31.6", -31599, "-24.9",
-                       -24862, ""},
-        ConversionCase{"fuel rail 0xFFFF", 0x23, {0xFF, 0xFF}, "655350", 655350000, "95025.8", 95025750, ""},
-        ConversionCase{"oxygen sensor with trim", 0x14, {0x80, 0x85}, "0.640", 640, nullptr, 0, "3.9"},
-        ConversionCase{"oxygen sensor unused for trim", 0x14, {0x80, 0xFF}, "0.640", 640, nullptr, 0, ""},
-        ConversionCase{"ratio voltage 0x8000", 0x24, {0x00, 0x00, 0x80, 0x00}, "3.997", 3997, nullptr, 0, ""},
-        ConversionCase{"ratio current 0x8000", 0x34, {0x00, 0x00, 0x80, 0x00}, "0.000", 0, nullptr, 0, ""},
-        ConversionCase{"ratio current 0x0000", 0x34, {0x00, 0x00, 0x00, 0x00}, "-128.000", -128000, nullptr, 0,
-                       ""},
-        ConversionCase{"trouble code P0133", 0x02, {0x01, 0x33}, "P0133", 0, nullptr, 0, ""},
-        ConversionCase{"trouble code none", 0x02, {0x00, 0x00}, "", 0, nullptr, 0, ""}),
+        ConversionCase{"catalyst 0x0052 on a rounding edge", 0x3C, {{0x00, 0x52}, "-31.8", -31800, "-25.2",
+                       -25240, ""}},
+        ConversionCase{"catalyst 0x0054 on a rounding edge", 0x3C, {{0x00, 0x54}, "-31.6", -31599, "-24.9",
+                       -24862, ""}},
+        ConversionCase{"fuel rail 0xFFFF", 0x23, {{0xFF, 0xFF}, "655350", 655350000, "95025.8", 95025750, ""}},
+        ConversionCase{"oxygen sensor with trim", 0x14, {{0x80, 0x85}, "0.640", 640, nullptr, 0, "3.9"}},
+        ConversionCase{"oxygen sensor unused for trim", 0x14, {{0x80, 0xFF}, "0.640", 640, nullptr, 0, ""}},
+        ConversionCase{"ratio voltage 0x8000", 0x24, {{0x00, 0x00, 0x80, 0x00}, "3.997", 3997, nullptr, 0, ""}},
+        ConversionCase{"ratio current 0x8000", 0x34, {{0x00, 0x00, 0x80, 0x00}, "0.000", 0, nullptr, 0, ""}},
+        ConversionCase{"ratio current 0x0000", 0x34, {{0x00, 0x00, 0x00, 0x00}, "-128.000", -128000, nullptr, 0,
+                       ""}},
+        ConversionCase{"trouble code P0133", 0x02, {{0x01, 0x33}, "P0133", 0, nullptr, 0, ""}},
+        ConversionCase{"trouble code none", 0x02, {{0x00, 0x00}, "", 0, nullptr, 0, ""}}),
     test::ParamName());
 
 TEST(ConvertPidValue, NoValueGivesOne)
