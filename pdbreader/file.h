@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ enum class FileErrorKind {
     diskFull,
     pastTheEnd,
 };
+
+// The text of a kind, with "%1" standing for the path.
+std::string_view fileErrorText(FileErrorKind kind) noexcept;
 
 // A failed file operation: its kind and the path of the file concerned.
 class FileError : public std::exception {
@@ -60,13 +64,24 @@ public:
     // The full path of the open file, used in the messages of failures after the open.
     const std::string& path() const noexcept { return fullPath_; }
 
+    // Size of the internal read buffer; reads of at least this size bypass it.
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
 private:
+    // Loads the buffer with a window of the file that holds `position`, laid out for the
+    // direction of travel: forward reads get the bytes after it, backward reads the bytes
+    // before it, so that records read from the last to the first cost one system call per
+    // window and not one each.
+    void fillBuffer(std::uint64_t position, std::size_t wanted);
+    // Reads from the file at offset until count bytes arrived or the file ended.
+    std::size_t readAt(std::uint64_t offset, unsigned char* into, std::size_t count);
+
     int fd_ = -1;
     std::string fullPath_;
     std::uint64_t bufferStart_ = 0; // file offset of buffer_[0]
     std::size_t bufferFill_ = 0;    // valid bytes in buffer_
     std::uint64_t position_ = 0;    // logical read position
-    unsigned char* buffer_ = nullptr;
+    std::unique_ptr<unsigned char[]> buffer_;
 };
 
 // A file created (or emptied) for writing only, raw bytes, not shared while open. Writes are
@@ -84,17 +99,21 @@ public:
     void write(char c);
     // Writes n as plain signed decimal: no leading zeros or blanks, "-" only when negative.
     void writeDecimal(std::int64_t n);
-    // Writes out the buffer and closes the file; failures are raised here.
+    // Writes out the buffer and closes the file; failures are raised here. Once closed, the
+    // file takes no more writes (they raise the general kind).
     void close();
     const std::string& path() const noexcept { return fullPath_; }
 
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
 private:
     void flushBuffer();
+    void writeAll(const unsigned char* bytes, std::size_t count);
 
     int fd_ = -1;
     std::string fullPath_;
     std::size_t bufferFill_ = 0;
-    unsigned char* buffer_ = nullptr;
+    std::unique_ptr<unsigned char[]> buffer_;
 };
 
 // True when both paths name the same existing file (the same device and inode), whatever

@@ -1,0 +1,129 @@
+#include "app/dialog/exportdialog.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include "app/dialog/aboutdialog.h"
+#include "app/dialog/dialogresources.h"
+#include "app/dialog/filechooser.h"
+#include "app/dialog/programicon.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace quillon {
+
+namespace {
+
+// A popup with a caption, a system menu and a fixed frame: no minimise or maximise box. As a
+// top-level window of its own it has a place in the taskbar.
+constexpr Qt::WindowFlags kExportDialogFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+QPushButton* button(QDialog& dialog, int id)
+{
+    return dialog.findChild<QPushButton*>(controlObjectName(id), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+std::optional<std::string> ExportDialog::Destination::chooseDestination(const DestinationRequest& request)
+{
+    const std::optional<QString> path = chooser_.chooseDestination(parent_, request);
+    if (!path)
+        return std::nullopt;
+    return QFile::encodeName(*path).toStdString();
+}
+
+ExportDialog::ExportDialog(FileChooser& chooser, MessageSink& messages, QWidget* parent)
+    : QDialog(parent, kExportDialogFlags), chooser_(chooser), destination_(chooser, this),
+      command_(messages, destination_)
+{
+    const QIcon icon = programIcon();
+    buildDialog(*this, kExportDialogTemplate, icon);
+    setWindowIcon(icon);
+    sourceEdit_ = findChild<QLineEdit*>(controlObjectName(kSourcePathEditId), Qt::FindDirectChildrenOnly);
+    connect(button(*this, kExportButtonId), &QPushButton::clicked, this, &ExportDialog::onExport);
+    connect(button(*this, kCloseButtonId), &QPushButton::clicked, this, &QDialog::reject);
+    connect(button(*this, kOpenFileButtonId), &QPushButton::clicked, this, &ExportDialog::onOpenFile);
+    addAboutItem();
+}
+
+ExportDialog::~ExportDialog() = default;
+
+void ExportDialog::onExport()
+{
+    // The command takes the first line of the text, at most its first 256 characters.
+    command_.onExport(QFile::encodeName(sourceEdit_->text()).toStdString());
+}
+
+void ExportDialog::onOpenFile()
+{
+    const std::optional<QString> path = chooser_.chooseSource(this);
+    if (!path)
+        return;
+    // The whole text is replaced, and the replacement is not offered for undo.
+    sourceEdit_->setText(*path);
+}
+
+void ExportDialog::onAbout()
+{
+    AboutDialog about(this);
+    about.exec();
+}
+
+void ExportDialog::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (contextMenu_ == nullptr) {
+        QDialog::contextMenuEvent(event);
+        return;
+    }
+    contextMenu_->popup(event->globalPos());
+    event->accept();
+}
+
+#ifdef Q_OS_WIN
+
+void ExportDialog::addAboutItem()
+{
+    const QString text = QString::fromUtf8(kAboutMenuText);
+    if (text.isEmpty())
+        return;
+    HMENU systemMenu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
+    if (systemMenu == nullptr)
+        return;
+    AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(systemMenu, MF_STRING, kAboutCommandId, reinterpret_cast<LPCWSTR>(text.utf16()));
+}
+
+bool ExportDialog::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    const MSG* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == kAboutCommandId) {
+        onAbout();
+        *result = 0;
+        return true;
+    }
+    return QDialog::nativeEvent(eventType, message, result);
+}
+
+#else
+
+void ExportDialog::addAboutItem()
+{
+    const QString text = QString::fromUtf8(kAboutMenuText);
+    if (text.isEmpty())
+        return;
+    contextMenu_ = new QMenu(this);
+    QAction* about = contextMenu_->addAction(text);
+    connect(about, &QAction::triggered, this, &ExportDialog::onAbout);
+}
+
+#endif
+
+} // namespace quillon

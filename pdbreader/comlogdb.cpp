@@ -1,0 +1,90 @@
+#include "pdbreader/comlogdb.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quillon {
+
+void ComLogAppInfo::decode(const std::uint8_t* bytes) noexcept
+{
+    ticksPerSecond = bigEndian16(bytes);
+    std::memcpy(title.data(), bytes + 2, title.size());
+}
+
+ComLogRec ComLogRec::decode(const std::uint8_t* bytes) noexcept
+{
+    ComLogRec record;
+    record.isSend = bytes[0];
+    record.ticks = bigEndian32(bytes + 2);
+    record.length = bigEndian16(bytes + 6);
+    std::memcpy(record.data.data(), bytes + 8, record.data.size());
+    return record;
+}
+
+bool ComLogDb::exportToCsv(const std::string& sourcePath, const std::string& destPath)
+{
+    appInfo_ = ComLogAppInfo{};
+    bool hasRecords = false;
+    const bool finished = runGuarded([&] {
+        // The source is opened first: when it cannot be, no CSV file is created, and a file
+        // already at destPath is left as it was.
+        InputFile source(sourcePath);
+        OutputFile destFile(destPath);
+        readHeaderFrom(source);
+        loadRecordList(source);
+        checkAppInfoId(kBadAppInfoIdText);
+        std::array<std::uint8_t, ComLogAppInfo::kSize> block;
+        readAppInfoBlock(source, block);
+        appInfo_.decode(block.data());
+        writeHeader(destFile);
+        hasRecords = header_.numRecords != 0;
+        // Rows count up from the record stored last; a record that the file does not hold
+        // whole is left out of the numbering, and the pass ends with the past-the-end message.
+        std::int64_t row = 0;
+        readRecordsBackwards<ComLogRec::kSize>(source, ComLogAppInfo::kSize, [&](const std::uint8_t* bytes) {
+            writeRow(destFile, ++row, ComLogRec::decode(bytes));
+        });
+        destFile.close();
+    });
+    return finished && hasRecords;
+}
+
+void ComLogDb::writeHeader(OutputFile& destFile) const
+{
+    destFile.write(fieldText(appInfo_.title));
+    destFile.write(',');
+    destFile.writeDecimal(appInfo_.ticksPerSecond);
+    destFile.write(",\r\n");
+    destFile.write("Sample,Bytes,Time (mS),Message (hex),Send/Recv\r\n");
+}
+
+void ComLogDb::writeRow(OutputFile& destFile, std::int64_t row, const ComLogRec& record) const
+{
+    destFile.writeDecimal(row);
+    destFile.write(',');
+    destFile.writeDecimal(record.length);
+    destFile.write(',');
+    checkTicksPerSecond(appInfo_.ticksPerSecond);
+    writeTimeField(destFile, record.ticks, appInfo_.ticksPerSecond);
+    destFile.write(',');
+
+    // A received frame stands one byte's width further right than a sent one. A length above
+    // the 16 bytes that a record holds keeps its stored value in the Bytes field, while the
+    // message shows the 16 bytes there are.
+    const bool isSend = record.isSend != 0;
+    if (!isSend && record.length >= 1)
+        destFile.write("   ");
+    const std::size_t shown = std::min<std::size_t>(record.length, record.data.size());
+    for (std::size_t i = 0; i < shown; ++i)
+        writeHexByte(destFile, record.data[i]);
+    destFile.write(',');
+
+    destFile.write(isSend ? "SEND," : "recv,");
+    if (isSend)
+        describeSendFrame(destFile, record.data);
+    else
+        describeRecvFrame(destFile, record.data);
+    destFile.write("\r\n");
+}
+
+} // namespace quillon

@@ -1,0 +1,164 @@
+#include "pdbreader/db.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quillon {
+
+namespace {
+
+// Reads the header at the start of an open file; a short file raises past the end.
+PdbHeader readHeaderOf(InputFile& source)
+{
+    std::array<std::uint8_t, kPdbHeaderSize> bytes{};
+    source.seek(0);
+    if (source.read(bytes.data(), bytes.size()) != bytes.size())
+        throw FileError(FileErrorKind::pastTheEnd, source.path());
+    return PdbHeader::decode(bytes.data());
+}
+
+template <std::size_t N>
+void copyField(std::array<char, N>& field, const std::uint8_t* bytes) noexcept
+{
+    std::memcpy(field.data(), bytes, N);
+}
+
+} // namespace
+
+PdbHeader PdbHeader::decode(const std::uint8_t* bytes) noexcept
+{
+    PdbHeader header;
+    std::memcpy(header.name.data(), bytes, header.name.size());
+    header.attributes = bigEndian16(bytes + 32);
+    header.version = bigEndian16(bytes + 34);
+    header.creationDate = bigEndian32(bytes + 36);
+    header.modificationDate = bigEndian32(bytes + 40);
+    header.lastBackupDate = bigEndian32(bytes + 44);
+    header.modificationNumber = bigEndian32(bytes + 48);
+    header.appInfoID = bigEndian32(bytes + 52);
+    header.sortInfoID = bigEndian32(bytes + 56);
+    header.type = bigEndian32(bytes + 60);
+    header.creator = bigEndian32(bytes + 64);
+    header.uniqueIDSeed = bigEndian32(bytes + 68);
+    header.nextRecordListID = bigEndian32(bytes + 72);
+    header.numRecords = bigEndian16(bytes + 76);
+    header.firstEntry = {bytes[78], bytes[79]};
+    return header;
+}
+
+RecordEntry RecordEntry::decode(const std::uint8_t* bytes) noexcept
+{
+    RecordEntry entry;
+    entry.localChunkID = bigEndian32(bytes);
+    entry.attributes = bytes[4];
+    entry.uniqueID = {bytes[5], bytes[6], bytes[7]};
+    return entry;
+}
+
+bool readHeader(const std::string& path, PdbHeader& header, MessageSink& sink)
+{
+    try {
+        InputFile source(path);
+        header = readHeaderOf(source);
+        return true;
+    } catch (const FileError& error) {
+        sink.showMessage(error.message());
+    }
+    return false;
+}
+
+void RunAppInfo::decode(const std::uint8_t* bytes) noexcept
+{
+    copyField(text1, bytes);
+    copyField(text2, bytes + 32);
+    copyField(text3, bytes + 64);
+    copyField(text4, bytes + 69);
+    copyField(text5, bytes + 150);
+    ticksPerSecond = bigEndian16(bytes + 406);
+    std::memcpy(unused.data(), bytes + 408, unused.size());
+}
+
+void writeRunTitle(OutputFile& destFile, const RunAppInfo& appInfo)
+{
+    destFile.write(fieldText(appInfo.text1));
+    destFile.write(',');
+    destFile.write(fieldText(appInfo.text2));
+    destFile.write(',');
+    destFile.write(fieldText(appInfo.text3));
+    destFile.write(',');
+    destFile.write(fieldText(appInfo.text4));
+    destFile.write(',');
+    destFile.write(fieldText(appInfo.text5));
+    destFile.write("\r\n");
+}
+
+std::optional<std::int32_t> ticksToMilliseconds(std::uint32_t ticks, std::uint32_t ticksPerSecond) noexcept
+{
+    if (ticksPerSecond == 0)
+        return std::nullopt;
+    const auto perTick = static_cast<std::uint32_t>(1000 / ticksPerSecond);
+    return static_cast<std::int32_t>(perTick * ticks);
+}
+
+void writeTimeField(OutputFile& destFile, std::uint32_t ticks, std::uint32_t ticksPerSecond)
+{
+    if (const auto milliseconds = ticksToMilliseconds(ticks, ticksPerSecond))
+        destFile.writeDecimal(*milliseconds);
+}
+
+void checkTicksPerSecond(std::uint32_t ticksPerSecond)
+{
+    if (ticksPerSecond > kMaxTicksPerSecond)
+        throw DbError(kTicksTooHighText);
+}
+
+Db::~Db() = default;
+
+void Db::readHeaderFrom(InputFile& source)
+{
+    header_ = PdbHeader{};
+    header_ = readHeaderOf(source);
+}
+
+void Db::loadRecordList(InputFile& source)
+{
+    entries_.clear();
+    entries_.reserve(header_.numRecords);
+    source.seek(kRecordListOffset);
+    for (std::uint32_t k = 0; k < header_.numRecords; ++k) {
+        std::array<std::uint8_t, kRecordEntrySize> bytes{};
+        if (source.read(bytes.data(), bytes.size()) != bytes.size())
+            raisePastTheEnd(source);
+        entries_.push_back(RecordEntry::decode(bytes.data()));
+    }
+}
+
+void Db::checkAppInfoId(std::string_view text) const
+{
+    if (header_.appInfoID == 0)
+        throw DbError(text);
+}
+
+void Db::readExact(InputFile& source, std::uint64_t offset, void* bytes, std::size_t count)
+{
+    if (!readWhole(source, offset, bytes, count))
+        raisePastTheEnd(source);
+}
+
+bool Db::readWhole(InputFile& source, std::uint64_t offset, void* bytes, std::size_t count)
+{
+    return readSome(source, offset, bytes, count) == count;
+}
+
+std::size_t Db::readSome(InputFile& source, std::uint64_t offset, void* bytes, std::size_t count)
+{
+    source.seek(offset);
+    return source.read(bytes, count);
+}
+
+void Db::raisePastTheEnd(const InputFile& source)
+{
+    throw FileError(FileErrorKind::pastTheEnd, source.path());
+}
+
+} // namespace quillon

@@ -1,0 +1,388 @@
+// The file layer over POSIX. Every platform call of the file layer is in this one source file.
+
+#include "pdbreader/file.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillon {
+
+namespace {
+
+struct KindText {
+    FileErrorKind kind;
+    std::string_view text;
+};
+
+// One row per kind; "%1" stands for the path.
+constexpr std::array<KindText, 12> kKindTexts{{
+    {FileErrorKind::general, "An unknown error occurred while accessing %1."},
+    {FileErrorKind::notFound, "%1 was not found."},
+    {FileErrorKind::invalidPath, "%1 contains an invalid path."},
+    {FileErrorKind::tooManyOpenFiles, "%1 could not be opened because there are too many open files."},
+    {FileErrorKind::accessDenied, "Access to %1 was denied."},
+    {FileErrorKind::directoryFull, "%1 could not be created because the directory is full."},
+    {FileErrorKind::seekFailed, "Seek failed on %1"},
+    {FileErrorKind::hardwareError, "A hardware I/O error was reported while accessing %1."},
+    {FileErrorKind::sharingViolation, "A sharing violation occurred while accessing %1."},
+    {FileErrorKind::lockingViolation, "A locking violation occurred while accessing %1."},
+    {FileErrorKind::diskFull, "Disk full while accessing %1."},
+    {FileErrorKind::pastTheEnd, "An attempt was made to access %1 past its end."},
+}};
+
+constexpr std::size_t kMaxMessageLength = 255;
+
+struct ErrnoKind {
+    int error;
+    FileErrorKind kind;
+};
+
+// Operating-system errors and the kinds they are reported as. A missing file is "not found";
+// a path that names no possible file (a part that is not a directory, a name too long, a
+// loop of links) is an invalid path; a directory opened as a file, a read-only file system
+// and missing permissions are access denied; a lock held by another opener is a sharing
+// violation; every error that is not listed is the general kind.
+constexpr std::array<ErrnoKind, 20> kErrnoKinds{{
+    {ENOENT, FileErrorKind::notFound},
+    {ENOTDIR, FileErrorKind::invalidPath},
+    {ENAMETOOLONG, FileErrorKind::invalidPath},
+    {ELOOP, FileErrorKind::invalidPath},
+    {EMFILE, FileErrorKind::tooManyOpenFiles},
+    {ENFILE, FileErrorKind::tooManyOpenFiles},
+    {EACCES, FileErrorKind::accessDenied},
+    {EPERM, FileErrorKind::accessDenied},
+    {EROFS, FileErrorKind::accessDenied},
+    {EISDIR, FileErrorKind::accessDenied},
+    {EMLINK, FileErrorKind::directoryFull},
+    {ESPIPE, FileErrorKind::seekFailed},
+    {EOVERFLOW, FileErrorKind::seekFailed},
+    {EIO, FileErrorKind::hardwareError},
+    {ENXIO, FileErrorKind::hardwareError},
+    {EWOULDBLOCK, FileErrorKind::sharingViolation},
+    {ETXTBSY, FileErrorKind::sharingViolation},
+    {ENOLCK, FileErrorKind::lockingViolation},
+    {ENOSPC, FileErrorKind::diskFull},
+    {EDQUOT, FileErrorKind::diskFull},
+}};
+
+// Cuts text to at most max bytes without splitting a multi-byte UTF-8 character, so that a
+// long path still gives a readable message.
+void cutText(std::string& text, std::size_t max)
+{
+    if (text.size() <= max)
+        return;
+    std::size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+}
+
+// The kind's text with its "%1" replaced by the path, cut to the longest message shown.
+std::string composeMessage(FileErrorKind kind, const std::string& path)
+{
+    const std::string_view text = fileErrorText(kind);
+    const std::size_t at = text.find("%1");
+    std::string message(text.substr(0, at));
+    message += path;
+    message += text.substr(at + 2);
+    cutText(message, kMaxMessageLength);
+    return message;
+}
+
+[[noreturn]] void raise(int error, const std::string& path)
+{
+    throw FileError(fileErrorKindFromErrno(error), path);
+}
+
+// The absolute, lexically normal form of a path that was opened; falls back to the path as
+// given when the working directory cannot be found.
+std::string fullPathOf(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (error)
+        return path;
+    return full.lexically_normal().string();
+}
+
+// Opens path with flags and takes the exclusive lock that keeps every other opener out.
+// An empty path names no file at all and is reported as an invalid path without asking the
+// system.
+int openLocked(const std::string& path, int flags)
+{
+    if (path.empty())
+        throw FileError(FileErrorKind::invalidPath, path);
+    // Opened without waiting, so that a named pipe without a partner does not hang the
+    // program; reads and writes wait as usual afterwards.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        raise(errno, path);
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+        const int error = errno;
+        ::close(fd);
+        raise(error, path);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        raise(error, path);
+    }
+    // A directory is not a file that can be read as bytes.
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        raise(EISDIR, path);
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        raise(error, path);
+    }
+    return fd;
+}
+
+} // namespace
+
+std::string_view fileErrorText(FileErrorKind kind) noexcept
+{
+    for (const KindText& row : kKindTexts)
+        if (row.kind == kind)
+            return row.text;
+    return kKindTexts[0].text;
+}
+
+FileError::FileError(FileErrorKind kind, std::string path)
+    : kind_(kind), path_(std::move(path)), message_(composeMessage(kind_, path_))
+{
+}
+
+FileErrorKind fileErrorKindFromErrno(int error) noexcept
+{
+    for (const ErrnoKind& row : kErrnoKinds)
+        if (row.error == error)
+            return row.kind;
+    return FileErrorKind::general;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+InputFile::InputFile(const std::string& path)
+    : fd_(openLocked(path, O_RDONLY)),
+      fullPath_(fullPathOf(path)),
+      buffer_(std::make_unique<unsigned char[]>(kBufferSize))
+{
+}
+
+InputFile::~InputFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::size_t InputFile::readAt(std::uint64_t offset, unsigned char* into, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd_, into + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            raise(errno, fullPath_);
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void InputFile::fillBuffer(std::uint64_t position, std::size_t wanted)
+{
+    std::uint64_t start = position;
+    const bool backwards = bufferFill_ > 0 && position < bufferStart_;
+    if (backwards) {
+        const std::uint64_t end = position + wanted;
+        start = end > kBufferSize ? end - kBufferSize : 0;
+    }
+    bufferFill_ = 0;
+    bufferStart_ = start;
+    bufferFill_ = readAt(start, buffer_.get(), kBufferSize);
+}
+
+std::size_t InputFile::read(void* buffer, std::size_t count)
+{
+    auto* into = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const std::uint64_t end = bufferStart_ + bufferFill_;
+        if (position_ >= bufferStart_ && position_ < end) {
+            const std::size_t take = static_cast<std::size_t>(
+                std::min<std::uint64_t>(end - position_, count - done));
+            std::memcpy(into + done, buffer_.get() + (position_ - bufferStart_), take);
+            position_ += take;
+            done += take;
+            continue;
+        }
+        const std::size_t wanted = count - done;
+        if (wanted >= kBufferSize) {
+            const std::size_t got = readAt(position_, into + done, wanted);
+            position_ += got;
+            done += got;
+            break;
+        }
+        fillBuffer(position_, wanted);
+        if (position_ < bufferStart_ || position_ >= bufferStart_ + bufferFill_)
+            break; // the file ends before position_
+    }
+    return done;
+}
+
+void InputFile::seek(std::uint64_t offset)
+{
+    // Offsets beyond what the system can address cannot be reached at all.
+    if (offset > static_cast<std::uint64_t>(LLONG_MAX) / 2)
+        throw FileError(FileErrorKind::seekFailed, fullPath_);
+    position_ = offset;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Creates the file if needed and empties it only once the lock is held, so that a file
+// another program holds is refused without being emptied.
+int createLocked(const std::string& path)
+{
+    const int fd = openLocked(path, O_WRONLY | O_CREAT);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        raise(error, path);
+    }
+    return fd;
+}
+
+} // namespace
+
+OutputFile::OutputFile(const std::string& path)
+    : fd_(createLocked(path)),
+      fullPath_(fullPathOf(path)),
+      buffer_(std::make_unique<unsigned char[]>(kBufferSize))
+{
+}
+
+OutputFile::~OutputFile()
+{
+    if (fd_ < 0)
+        return;
+    try {
+        flushBuffer();
+    } catch (const FileError&) {
+        // Nothing can be reported from here; the bytes written before stay in the file.
+    }
+    ::close(fd_);
+}
+
+void OutputFile::writeAll(const unsigned char* bytes, std::size_t count)
+{
+    if (fd_ < 0)
+        throw FileError(FileErrorKind::general, fullPath_);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(fd_, bytes + done, count - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            raise(errno, fullPath_);
+        }
+        // A write that takes fewer bytes than asked means the disk is full.
+        if (static_cast<std::size_t>(put) < count - done)
+            throw FileError(FileErrorKind::diskFull, fullPath_);
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+void OutputFile::flushBuffer()
+{
+    const std::size_t fill = bufferFill_;
+    bufferFill_ = 0;
+    writeAll(buffer_.get(), fill);
+}
+
+void OutputFile::write(const void* bytes, std::size_t count)
+{
+    if (fd_ < 0)
+        throw FileError(FileErrorKind::general, fullPath_);
+    if (count == 0)
+        return; // nothing to copy; an empty piece may come with a null pointer
+    const auto* from = static_cast<const unsigned char*>(bytes);
+    if (count <= kBufferSize - bufferFill_) {
+        std::memcpy(buffer_.get() + bufferFill_, from, count);
+        bufferFill_ += count;
+        return;
+    }
+    flushBuffer();
+    if (count >= kBufferSize) {
+        writeAll(from, count);
+        return;
+    }
+    std::memcpy(buffer_.get(), from, count);
+    bufferFill_ = count;
+}
+
+void OutputFile::write(char c)
+{
+    write(&c, 1);
+}
+
+void OutputFile::writeDecimal(std::int64_t n)
+{
+    char text[24];
+    const auto result = std::to_chars(text, text + sizeof text, n);
+    write(text, static_cast<std::size_t>(result.ptr - text));
+}
+
+void OutputFile::close()
+{
+    if (fd_ < 0)
+        return;
+    try {
+        flushBuffer();
+    } catch (...) {
+        ::close(std::exchange(fd_, -1));
+        throw;
+    }
+    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
+        raise(errno, fullPath_);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool isSameFile(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+} // namespace quillon

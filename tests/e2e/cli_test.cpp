@@ -1,0 +1,306 @@
+// The real quillon-export binary on generated recordings: its files, standard error and exit
+// status.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/comlogrecords.h"
+#include "tests/support/pdbbuilder.h"
+#include "tests/support/scratchdir.h"
+
+namespace quillon {
+namespace {
+
+using namespace testsupport;
+
+struct RunResult {
+    int exitStatus = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs quillon-export with arguments in directory dir; its output goes to files beside.
+RunResult runExport(const std::string& dir, const std::vector<std::string>& arguments)
+{
+    const std::string outPath = dir + "/.stdout";
+    const std::string errPath = dir + "/.stderr";
+    std::vector<std::string> argv{QUILLON_EXPORT_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(dir.c_str()) != 0)
+            ::_exit(126);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+            ::_exit(126);
+        std::vector<char*> pointers;
+        for (std::string& a : argv)
+            pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        ::execv(pointers[0], pointers.data());
+        ::_exit(127);
+    }
+    RunResult result;
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return result;
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readText(outPath);
+    result.err = readText(errPath);
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return result;
+}
+
+const std::string kDynoExample = "A,B,C,D,E\r\nSample,RPM,Time (mS)\r\n1,2000,5100\r\n2,1000,5000\r\n";
+const std::string kAccelExample = "A,B,C,D,E\r\nSample,Speed (km/hr),Time (mS)\r\n1,120,5000\r\n";
+
+Bytes dynoExample()
+{
+    return PdbBuilder()
+        .type(1)
+        .appInfo(runAppInfoBlock({"A", "B", "C", "D", "E"}, 100))
+        .addRecord(powerTorqueRecord(1000, 500))
+        .addRecord(powerTorqueRecord(2000, 510))
+        .build();
+}
+
+Bytes accelExample()
+{
+    return PdbBuilder()
+        .type(4)
+        .appInfo(runAppInfoBlock({"A", "B", "C", "D", "E"}, 100))
+        .addRecord({0x78, 0xFF, 0x00, 0x00, 0x01, 0xF4})
+        .build();
+}
+
+struct CliCase {
+    const char* name;
+    std::map<std::string, Bytes> recordings; // written into the directory first
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string err;
+    // Files afterwards: their whole text, or nothing when they must not exist.
+    std::map<std::string, std::optional<std::string>> files;
+};
+
+void PrintTo(const CliCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
+const std::string kOlderFormat =
+    "quillon-export: This PDB file is stored in an older format. Please open and close the file \n"
+    "on the Palm, then re-HotSync to automatically up-convert to the new format.\n";
+
+std::vector<CliCase> cliCases()
+{
+    const Bytes dyno = dynoExample();
+    const Bytes accel = accelExample();
+    const Bytes noAppInfo = PdbBuilder().type(1).appInfoID(0).addRecord(powerTorqueRecord(1, 1)).build();
+    const Bytes foreign = PdbBuilder().creator(0x41424344).version(30003).build();
+    const Bytes older = PdbBuilder().version(30004).build();
+    const Bytes comLog = PdbBuilder().type(3).build();
+    auto frameLog = [](std::uint16_t ticksPerSecond, std::size_t frames) {
+        PdbBuilder builder;
+        builder.type(kComLogType).appInfo(comLogAppInfoBlock("Scan", ticksPerSecond));
+        if (frames > 0)
+            builder.addRecord(comLogRecord(true, 40, {0x2D, 0x90, 0x00, 0x00, 0x07, 0xDF, 0x02, 0x01, 0x0D}));
+        if (frames > 1)
+            builder.addRecord(comLogRecord(false, 42, {0x2D, 0x88, 0x07, 0xE8, 0x00, 0x03, 0x41, 0x0D, 0x32}));
+        return builder.build();
+    };
+    const std::string frameLogHeader = "Sample,Bytes,Time (mS),Message (hex),Send/Recv\r\n";
+    return {
+        {"DefaultDestinationBesideTheSource", {{"run.pdb", dyno}}, {"run.pdb"}, 0, "", {{"run.csv", kDynoExample}}},
+        {"DestinationWithoutExtensionGetsCsv", {{"accel.pdb", accel}}, {"-o", "out", "accel.pdb"}, 0, "",
+         {{"out.csv", kAccelExample}, {"out", std::nullopt}, {"accel.csv", std::nullopt}}},
+        {"DestinationWithItsOwnExtension", {{"accel.pdb", accel}}, {"accel.pdb", "-o", "out.txt"}, 0, "",
+         {{"out.txt", kAccelExample}}},
+        {"LongOutputOption", {{"accel.pdb", accel}}, {"--output=x.csv", "accel.pdb"}, 0, "", {{"x.csv", kAccelExample}}},
+        {"SourceWithoutExtension", {{"pull", dyno}}, {"pull"}, 0, "", {{"pull.csv", kDynoExample}}},
+        {"SeveralSourcesEachBesideItself", {{"a.pdb", dyno}, {"b.pdb", accel}}, {"a.pdb", "b.pdb"}, 0, "",
+         {{"a.csv", kDynoExample}, {"b.csv", kAccelExample}}},
+        {"SeveralSourcesIntoADirectory", {{"a.pdb", dyno}, {"b.pdb", accel}}, {"-o", "outdir", "a.pdb", "b.pdb"}, 0,
+         "", {{"outdir/a.csv", kDynoExample}, {"outdir/b.csv", kAccelExample}, {"a.csv", std::nullopt}}},
+        {"SeveralSourcesNeedADirectory", {{"a.pdb", dyno}, {"b.pdb", accel}}, {"-o", "out.csv", "a.pdb", "b.pdb"}, 2,
+         "quillon-export: -o out.csv must be an existing directory when several SOURCEs are given\n"
+         "Try 'quillon-export --help' for more information.\n",
+         {{"out.csv", std::nullopt}, {"a.csv", std::nullopt}}},
+        {"MessagesInOrderAndTheExportGoesOn", {{"bad.pdb", noAppInfo}}, {"bad.pdb"}, 1,
+         "quillon-export: Bad app info ID!\nquillon-export: Bad app info ID\n",
+         {{"bad.csv", ",,,,\r\nSample,RPM,Time (mS)\r\n"}}},
+        {"ForeignFileInAnOldFormatGetsOnlyTheCreatorMessage", {{"f.pdb", foreign}}, {"f.pdb"}, 1,
+         "quillon-export: This PDB file is not an Ivrelle file.\n", {{"f.csv", std::nullopt}}},
+        {"OlderFormatMessageKeepsItsLineBreak", {{"o.pdb", older}}, {"o.pdb"}, 1, kOlderFormat,
+         {{"o.csv", std::nullopt}}},
+        {"UnsupportedType", {{"t.pdb", comLog}}, {"t.pdb"}, 1,
+         "quillon-export: This PDB file type is not yet supported by this software.\n", {{"t.csv", std::nullopt}}},
+        {"CommunicationLog", {{"scan.pdb", frameLog(100, 2)}}, {"scan.pdb"}, 0, "",
+         {{"scan.csv", "Scan,100,\r\n" + frameLogHeader +
+                           "1,9,420,   2d 88 07 e8 00 03 41 0d 32 ,recv,can,SF mode 41 pid 0d \r\n"
+                           "2,9,400,2d 90 00 00 07 df 02 01 0d ,SEND,CAN SI 500KB,MODE 01 PID 0d \r\n"}}},
+        {"CommunicationLogWithoutFramesIsNoMessage", {{"scan.pdb", frameLog(100, 0)}}, {"scan.pdb"}, 0, "",
+         {{"scan.csv", "Scan,100,\r\n" + frameLogHeader}}},
+        {"CommunicationLogRateTooHigh", {{"scan.pdb", frameLog(1001, 2)}}, {"scan.pdb"}, 1,
+         "quillon-export: Ticks per second too high!\n", {{"scan.csv", "Scan,1001,\r\n" + frameLogHeader + "1,9,"}}},
+        {"MissingSourceAmongGoodOnes", {{"a.pdb", dyno}, {"c.pdb", accel}}, {"a.pdb", "missing.pdb", "c.pdb"}, 1,
+         "quillon-export: missing.pdb was not found.\n",
+         {{"a.csv", kDynoExample}, {"missing.csv", std::nullopt}, {"c.csv", kAccelExample}}},
+        {"NoSource", {}, {}, 2, "quillon-export: no SOURCE given\nTry 'quillon-export --help' for more information.\n",
+         {}},
+        {"UnknownOption", {{"run.pdb", dyno}}, {"--fast", "run.pdb"}, 2,
+         "quillon-export: unknown option --fast\nTry 'quillon-export --help' for more information.\n",
+         {{"run.csv", std::nullopt}}},
+        {"OutputWithoutValue", {{"run.pdb", dyno}}, {"run.pdb", "-o"}, 2,
+         "quillon-export: -o needs a DEST\nTry 'quillon-export --help' for more information.\n",
+         {{"run.csv", std::nullopt}}},
+        {"OutputTwice", {{"run.pdb", dyno}}, {"-o", "a.csv", "-o", "b.csv", "run.pdb"}, 2,
+         "quillon-export: -o may be given only once\nTry 'quillon-export --help' for more information.\n",
+         {{"a.csv", std::nullopt}, {"b.csv", std::nullopt}}},
+        {"DashesEndTheOptions", {{"-x.pdb", dyno}}, {"--", "-x.pdb"}, 0, "", {{"-x.csv", kDynoExample}}},
+        {"Version", {}, {"--version"}, 0, "", {}},
+    };
+}
+
+class CliTest : public ::testing::TestWithParam<CliCase> {
+protected:
+    ScratchDir scratch;
+};
+
+TEST_P(CliTest, FilesMessagesAndExitStatus)
+{
+    const CliCase& c = GetParam();
+    std::filesystem::create_directory(scratch.file("outdir"));
+    for (const auto& [name, bytes] : c.recordings)
+        writeBytes(scratch.file(name), bytes);
+
+    const RunResult result = runExport(scratch.path(), c.arguments);
+
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.err, c.err);
+    for (const auto& [name, text] : c.files) {
+        if (text) {
+            ASSERT_TRUE(fileExists(scratch.file(name))) << name;
+            EXPECT_EQ(readText(scratch.file(name)), *text) << name;
+        } else {
+            EXPECT_FALSE(fileExists(scratch.file(name))) << name;
+        }
+    }
+    for (const auto& [name, bytes] : c.recordings)
+        EXPECT_EQ(readBytes(scratch.file(name)), bytes) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliTest, ::testing::ValuesIn(cliCases()),
+                         [](const ::testing::TestParamInfo<CliCase>& info) { return info.param.name; });
+
+class CliFileTest : public ::testing::Test {
+protected:
+    ScratchDir scratch;
+};
+
+TEST_F(CliFileTest, AnExistingDestinationIsReplacedOnlyWithForce)
+{
+    writeBytes(scratch.file("run.pdb"), dynoExample());
+    writeText(scratch.file("run.csv"), "keep me");
+
+    RunResult result = runExport(scratch.path(), {"run.pdb"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "quillon-export: run.csv exists already; use --force to replace it.\n");
+    EXPECT_EQ(readText(scratch.file("run.csv")), "keep me");
+
+    // Nothing is read either: a missing source with an existing destination says only that.
+    writeText(scratch.file("gone.csv"), "old");
+    result = runExport(scratch.path(), {"gone.pdb"});
+    EXPECT_EQ(result.err, "quillon-export: gone.csv exists already; use --force to replace it.\n");
+
+    result = runExport(scratch.path(), {"--force", "run.pdb"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readText(scratch.file("run.csv")), kDynoExample);
+
+    // The same recording exported again into the same directory with -f.
+    std::filesystem::create_directory(scratch.file("out"));
+    writeText(scratch.file("out/run.csv"), "old");
+    result = runExport(scratch.path(), {"-f", "-o", "out", "run.pdb"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(readText(scratch.file("out/run.csv")), kDynoExample);
+}
+
+TEST_F(CliFileTest, ADestinationThatIsTheSourceIsRefused)
+{
+    const Bytes recording = dynoExample();
+    writeBytes(scratch.file("run.pdb"), recording);
+    std::filesystem::create_symlink("run.pdb", scratch.file("link.csv"));
+    std::filesystem::create_hard_link(scratch.file("run.pdb"), scratch.file("hard.csv"));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string dest;
+    };
+    const std::vector<Case> cases = {
+        {{"-o", "link.csv", "run.pdb"}, "link.csv"},
+        {{"--force", "-o", "link.csv", "run.pdb"}, "link.csv"},
+        {{"--force", "-o", "hard.csv", "run.pdb"}, "hard.csv"},
+        {{"--force", "-o", "run.pdb", "run.pdb"}, "run.pdb"},
+        {{"--force", "-o", "./run.pdb", "link.csv"}, "./run.pdb"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = runExport(scratch.path(), c.arguments);
+        EXPECT_EQ(result.exitStatus, 1) << c.dest;
+        EXPECT_EQ(result.err, "quillon-export: The destination " + c.dest +
+                                  " is the recording being exported; choose another file for the CSV output.\n");
+        EXPECT_EQ(readBytes(scratch.file("run.pdb")), recording);
+        EXPECT_TRUE(std::filesystem::is_symlink(scratch.file("link.csv")));
+    }
+    // A source named .csv exported beside itself would be its own destination.
+    writeBytes(scratch.file("odd.csv"), recording);
+    const RunResult result = runExport(scratch.path(), {"--force", "odd.csv"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(readBytes(scratch.file("odd.csv")), recording);
+}
+
+TEST_F(CliFileTest, HelpAndVersionGoToStandardOutput)
+{
+    RunResult result = runExport(scratch.path(), {"--help"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.rfind("Usage: quillon-export [--force] [-o DEST] SOURCE...\n", 0), 0u);
+    EXPECT_NE(result.out.find("Exit status: 0"), std::string::npos);
+
+    result = runExport(scratch.path(), {"--version"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "quillon-export 1.0h\n");
+}
+
+TEST_F(CliFileTest, AbsolutePathsAndAFileErrorWithTheFullPath)
+{
+    // A recording cut inside its records: the whole ones are exported and the message names
+    // the source's full path.
+    const PdbBuilder builder = PdbBuilder()
+                                   .type(1)
+                                   .appInfo(runAppInfoBlock({"A", "B", "C", "D", "E"}, 100))
+                                   .addRecord(powerTorqueRecord(1000, 500))
+                                   .addRecord(powerTorqueRecord(2000, 510));
+    const std::string source = scratch.file("cut.pdb");
+    writeBytes(source, builder.build(builder.recordDataOffset() + 9));
+    const RunResult result = runExport("/", {"-o", scratch.file("cut-out"), "./" + source.substr(1)});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "quillon-export: An attempt was made to access " + source + " past its end.\n");
+    EXPECT_EQ(readText(scratch.file("cut-out.csv")), "A,B,C,D,E\r\nSample,RPM,Time (mS)\r\n1,1000,5000\r\n");
+}
+
+} // namespace
+} // namespace quillon
