@@ -227,14 +227,36 @@ TEST_F(RunExportFailureTest, AnUncreatableDestinationReadsNothing)
     }
 }
 
-TEST_F(RunExportFailureTest, AFullDiskIsAFailure)
+TEST_F(RunExportFailureTest, AFullDiskEndsTheExportWhereTheTitleLinesAreWritten)
 {
     if (!fileExists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
+    // The title lines cannot be written: the export ends there, so the record pass never runs
+    // and a rate that is too high is never reached.
+    const std::string diskFull = "Disk full while accessing /dev/full.";
+    struct Case {
+        const char* name;
+        Kind kind;
+        PdbBuilder file;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"dyno", Kind::dyno, dynoRun(100, {{1000, 500}}), {diskFull}},
+        {"dyno without AppInfo", Kind::dyno, dynoRun(100, {{1000, 500}}).appInfoID(0),
+         {"Bad app info ID!", diskFull}},
+        {"dyno rate too high", Kind::dyno, dynoRun(1001, {{1000, 500}}), {diskFull}},
+        {"accel without AppInfo", Kind::accel, accelRun(100, {{10, 1}}).appInfoID(0), {"Bad app info ID!", diskFull}},
+        {"accel rate too high", Kind::accel, accelRun(1001, {{10, 1}}), {diskFull}},
+    };
     const std::string source = scratch.file("run.pdb");
-    dynoRun(100, {{1000, 500}}).writeTo(source);
-    EXPECT_FALSE(dyno.exportToCsv(source, "/dev/full"));
-    EXPECT_EQ(sink.messages, std::vector<std::string>{"Disk full while accessing /dev/full."});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.file.writeTo(source);
+        sink.messages.clear();
+        Db& exporter = c.kind == Kind::dyno ? static_cast<Db&>(dyno) : static_cast<Db&>(accel);
+        EXPECT_FALSE(exporter.exportToCsv(source, "/dev/full"));
+        EXPECT_EQ(sink.messages, c.messages);
+    }
 }
 
 TEST_F(RunExportFailureTest, ASecondExportStartsAfresh)
