@@ -272,6 +272,21 @@ TEST_F(RunExportFailureTest, ASecondExportStartsAfresh)
     EXPECT_EQ(readText(dest), kAbcde + kDynoColumns + "1,4000,400\r\n");
     ASSERT_EQ(dyno.entries().size(), 1u);
     EXPECT_EQ(dyno.entries()[0].localChunkID, 80u + 8u + 746u);
+    // A run without records empties the list too, and nothing of the runs before is written.
+    const std::string empty = scratch.file("empty.pdb");
+    dynoRun(100, {}).writeTo(empty);
+    ASSERT_TRUE(dyno.exportToCsv(empty, dest));
+    EXPECT_EQ(readText(dest), kAbcde + kDynoColumns);
+    EXPECT_TRUE(dyno.entries().empty());
+    EXPECT_EQ(dyno.header().numRecords, 0);
+    // The same for acceleration runs.
+    accelRun(100, {{10, 1}, {20, 2}}).writeTo(first);
+    ASSERT_TRUE(accel.exportToCsv(first, dest));
+    EXPECT_EQ(accel.entries().size(), 2u);
+    accelRun(100, {}).writeTo(empty);
+    ASSERT_TRUE(accel.exportToCsv(empty, dest));
+    EXPECT_EQ(readText(dest), kAbcde + kAccelColumns);
+    EXPECT_TRUE(accel.entries().empty());
     EXPECT_TRUE(sink.messages.empty());
 }
 
