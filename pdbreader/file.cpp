@@ -358,6 +358,13 @@ void OutputFile::writeDecimal(std::int64_t n)
     write(text, static_cast<std::size_t>(result.ptr - text));
 }
 
+void OutputFile::flush()
+{
+    if (fd_ < 0)
+        throw FileError(FileErrorKind::general, fullPath_);
+    flushBuffer();
+}
+
 void OutputFile::close()
 {
     if (fd_ < 0)

@@ -99,6 +99,8 @@ public:
     void write(char c);
     // Writes n as plain signed decimal: no leading zeros or blanks, "-" only when negative.
     void writeDecimal(std::int64_t n);
+    // Writes out what is buffered, so that a failure to write it is raised here and not later.
+    void flush();
     // Writes out the buffer and closes the file; failures are raised here. Once closed, the
     // file takes no more writes (they raise the general kind).
     void close();
