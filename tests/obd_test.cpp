@@ -508,6 +508,9 @@ std::vector<ReassemblyCase> reassemblyCases()
     cases.push_back({"MessageOf257BytesIsRefused", multiFrame(withRpm(126), 257), {}, 0});
     cases.push_back({"MessageOver256BytesOverflowsAndIsRefused", multiFrame(speeds(149), 300),
                      overflowReports(), 0});
+    // Dispatched all the same: a handler that does not look at the length decodes it.
+    cases.push_back({"MessageOver256BytesIsStillDispatched", multiFrame({0x44}, 300),
+                     join({overflowReports(), {"43: clearDtc 4"}}), 0});
     cases.push_back({"ShortMessageIsReportedAndDispatched",
                      multiFrame({0x41, 0x0D, 0x64, 0x05, 0x7B, 0x0D}, 5),
                      {"2: report Received CAN consecutive bytes cannot be less than 8", "2: current 13 100/62",
