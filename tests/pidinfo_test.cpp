@@ -271,28 +271,39 @@ TEST_P(RawPidTest, DataBytesAreStoredUnconverted)
     for (const std::uint8_t pid : c.pids) {
         EXPECT_EQ(rawTextBytes(pid), static_cast<int>(c.dataBytes)) << hexPid(pid);
         EXPECT_EQ(isBitSetPid(pid), c.bitSet) << hexPid(pid);
-        for (Bytes data : patterns) {
-            data.resize(c.dataBytes);
-            SCOPED_TRACE(hexPid(pid) + " first byte " + std::to_string(data[0]));
-            Bytes response{0x41, pid};
-            response.insert(response.end(), data.begin(), data.end());
-            response.insert(response.end(), {0x0D, 0x64});
-            const Walk w = walk(response, kCan);
-            ASSERT_EQ(w.values.size(), 2U);
-            const PidValue& v = w.values[0];
-            EXPECT_EQ(bytesOf(v.metricText, c.dataBytes), data);
-            EXPECT_EQ(bytesOf(v.metricText + c.dataBytes, sizeof v.metricText - c.dataBytes),
-                      Bytes(sizeof v.metricText - c.dataBytes, 0));
-            EXPECT_EQ(rawOf(v, c.dataBytes), data);
-            EXPECT_EQ(v.metricValue, 0);
-            if (c.bitSet) {
-                EXPECT_EQ(v.hasEnglish, data[0]);
-                EXPECT_EQ(bytesOf(v.englishText, 3), Bytes(data.begin() + 1, data.end()));
-            } else {
-                EXPECT_EQ(v.hasEnglish, 0);
-                EXPECT_STREQ(v.englishText, "");
+        for (const std::uint8_t mode : {1, 2}) {
+            for (Bytes data : patterns) {
+                data.resize(c.dataBytes);
+                SCOPED_TRACE(hexPid(pid) + " first byte " + std::to_string(data[0]) + " mode " +
+                             std::to_string(mode));
+                // In mode 2 a frame number unlike any data byte follows the PID.
+                Bytes response{static_cast<std::uint8_t>(0x40 + mode), pid};
+                if (mode == 2) {
+                    response.push_back(0x77);
+                }
+                response.insert(response.end(), data.begin(), data.end());
+                response.push_back(0x0D);
+                if (mode == 2) {
+                    response.push_back(0x77);
+                }
+                response.push_back(0x64);
+                const Walk w = walk(response, kCan);
+                ASSERT_EQ(w.values.size(), 2U);
+                const PidValue& v = w.values[0];
+                EXPECT_EQ(bytesOf(v.metricText, c.dataBytes), data);
+                EXPECT_EQ(bytesOf(v.metricText + c.dataBytes, sizeof v.metricText - c.dataBytes),
+                          Bytes(sizeof v.metricText - c.dataBytes, 0));
+                EXPECT_EQ(rawOf(v, c.dataBytes), data);
+                EXPECT_EQ(v.metricValue, 0);
+                if (c.bitSet) {
+                    EXPECT_EQ(v.hasEnglish, data[0]);
+                    EXPECT_EQ(bytesOf(v.englishText, 3), Bytes(data.begin() + 1, data.end()));
+                } else {
+                    EXPECT_EQ(v.hasEnglish, 0);
+                    EXPECT_STREQ(v.englishText, "");
+                }
+                EXPECT_STREQ(w.values[1].metricText, "100");
             }
-            EXPECT_STREQ(w.values[1].metricText, "100");
         }
     }
 }

@@ -160,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         AppendCase{"hex negative long", 0x40, 0, [](TextBuilder& os) { os.appendLong(-16); }, "fffffff0"},
         AppendCase{"hex unsigned", 0x40, 0, [](TextBuilder& os) { os.appendUInt(0xABCDEF01U); }, "abcdef01"},
         AppendCase{"left in width 5", 0x2, 5, [](TextBuilder& os) { os.appendInt(7); }, "7    "},
+        AppendCase{"left width used by the first append only", 0x2, 5,
+                   [](TextBuilder& os) { os.appendInt(7).appendInt(8); }, "7    8"},
         AppendCase{"right in width 5", 0, 5, [](TextBuilder& os) { os.appendInt(7); }, "    7"},
         AppendCase{"negative width left-justifies", 0, -4, [](TextBuilder& os) { os.appendInt(7); }, "7   "},
         AppendCase{"width smaller than text", 0, 2, [](TextBuilder& os) { os.appendInt(12345); }, "12345"},
