@@ -59,8 +59,8 @@ private:
     // The long-lived exporters, one per supported type (each also has a row in exporterFor).
     PowerTorqueDb powerTorqueDb_{sink_};
     AccelerationDb accelerationDb_{sink_};
-    LiveDataDb liveDataDb_{sink_};
     ComLogDb comLogDb_{sink_};
+    LiveDataDb liveDataDb_{sink_};
 };
 
 // The source path in an edit box's text: its first line, at most maxCharacters characters

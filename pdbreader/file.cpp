@@ -329,6 +329,8 @@ void OutputFile::writePastBuffer(const void* bytes, std::size_t count)
 {
     if (fd_ < 0)
         throw FileError(FileErrorKind::general, fullPath_);
+    if (count == 0)
+        return; // nothing to copy; an empty piece may come with a null pointer
     const auto* from = static_cast<const unsigned char*>(bytes);
     flushBuffer();
     if (count >= kBufferSize) {
@@ -351,6 +353,13 @@ void OutputFile::writeDecimal(std::int64_t n)
     char text[24];
     const auto result = std::to_chars(text, text + sizeof text, n);
     write(text, static_cast<std::size_t>(result.ptr - text));
+}
+
+void OutputFile::flush()
+{
+    if (fd_ < 0)
+        throw FileError(FileErrorKind::general, fullPath_);
+    flushBuffer();
 }
 
 void OutputFile::close()

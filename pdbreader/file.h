@@ -99,7 +99,7 @@ public:
     // small pieces, and a call and a library copy for each would cost more than the copy.
     void write(const void* bytes, std::size_t count)
     {
-        if (fd_ >= 0 && count <= kBufferSize - bufferFill_) {
+        if (fd_ >= 0 && count != 0 && count <= kBufferSize - bufferFill_) {
             std::memcpy(buffer_.get() + bufferFill_, bytes, count);
             bufferFill_ += count;
             return;
@@ -117,6 +117,8 @@ public:
     }
     // Writes n as plain signed decimal: no leading zeros or blanks, "-" only when negative.
     void writeDecimal(std::int64_t n);
+    // Writes out what is buffered, so that a failure to write it is raised here and not later.
+    void flush();
     // Writes out the buffer and closes the file; failures are raised here. Once closed, the
     // file takes no more writes (they raise the general kind).
     void close();
@@ -125,7 +127,8 @@ public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
 private:
-    // A write that does not fit in what is left of the buffer, or one to a closed file.
+    // A write that does not fit in what is left of the buffer, an empty one (which copies
+    // nothing) or one to a closed file.
     void writePastBuffer(const void* bytes, std::size_t count);
     void flushBuffer();
     void writeAll(const unsigned char* bytes, std::size_t count);

@@ -52,6 +52,9 @@ void exportRun(Exporter& exporter, const std::string& sourcePath, const std::str
     exporter.readAppInfo(sourcePath, appInfo);
     writeRunTitle(destFile, appInfo);
     destFile.write(columnLine);
+    // The title lines reach the file before the record pass: a destination that cannot take
+    // them ends the export here, before the records are read or their lines begun.
+    destFile.flush();
     std::vector<Rec> records;
     exporter.readRecords(sourcePath, records);
     writeRunLines(destFile, records, appInfo.ticksPerSecond, test, value);

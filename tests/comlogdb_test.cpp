@@ -113,6 +113,24 @@ TEST_F(ComLogDbTest, MixedLogIsWrittenFromTheLastStoredFrameToTheFirst)
                   "8,15,1000,2d 02 05 68 6a f1 01 0c 00 00 00 00 00 00 f3 ,SEND,VPW,MODE 01 PID 0c \r\n");
 }
 
+TEST_F(ComLogDbTest, BlockComesFromAppInfoIdAndRecordsFromTheFixedLayout)
+{
+    // The block at appInfoID lies behind the records, and the record list points nowhere: the
+    // title and rate come from appInfoID, the records from the place that follows the first block.
+    PdbBuilder builder = comLog("Placeholder", 1001);
+    builder.addRecord(comLogRecord(true, 5, {0x2D, 0x02}))
+        .addRecord(comLogRecord(false, 6, {0x2D, 0x82, 0x48, 0x6B, 0x10, 0x41, 0x0D}));
+    const auto realAt = static_cast<std::uint32_t>(builder.recordDataOffset() + 2 * 24);
+    builder.addData(comLogAppInfoBlock("Moved", 10)).appInfoID(realAt);
+    builder.entry(0, {0xFFFFFFF0, 0, {}}).entry(1, {0, 0, {}});
+    const Outcome outcome = exportFile(builder.build());
+    EXPECT_TRUE(outcome.result);
+    EXPECT_TRUE(outcome.messages.empty());
+    EXPECT_EQ(outcome.csv, headerLines("Moved", 10) +
+                               "1,7,600,   2d 82 48 6b 10 41 0d ,recv,vpw,mode 41 pid 0d \r\n"
+                               "2,2,500,2d 02 ,SEND,VPW,MODE 00 PID 00 \r\n");
+}
+
 TEST_F(ComLogDbTest, TimeFollowsTheTickRate)
 {
     struct TimeCase {
@@ -170,6 +188,8 @@ TEST_F(ComLogDbTest, MessageFieldAndDirection)
         {"padding byte is not the direction", padded, "1,10,   0a ,recv,UNKNOWN,mode 00 pid 00 "},
         {"sent, no bytes, described from the record",
          frame(1, {0x2D, 0x90, 0, 0, 0x07, 0xDF, 0x02, 0x01, 0x0D}, 0), "0,10,,SEND,CAN SI 500KB,MODE 01 PID 0d "},
+        {"received, fewer bytes than the record holds, described from the record",
+         frame(0, {0x2D, 0x82, 0x48, 0x6B, 0x10, 0x41, 0x0C}, 2), "2,10,   2d 82 ,recv,vpw,mode 41 pid 0c "},
         {"sent flag 80", frame(0x80, {0x2D}), "1,10,2d ,SEND,UNKNOWN,MODE 00 PID 00 "},
         {"sent flag ff", frame(0xFF, {0x2D}), "1,10,2d ,SEND,UNKNOWN,MODE 00 PID 00 "},
         {"sent, all 16 bytes", full,
@@ -275,14 +295,22 @@ TEST_F(ComLogDbTest, SourceThatCannotBeOpenedCreatesNoCsv)
     EXPECT_EQ(outcome.csv, "kept\r\n");
 }
 
-TEST_F(ComLogDbTest, CsvThatCannotBeCreatedIsReported)
+TEST_F(ComLogDbTest, CsvThatCannotBeCreatedOrWrittenIsReported)
 {
     testsupport::writeBytes(sourcePath(), comLog("T", 100).addRecord(comLogRecord(true, 1, {})).build());
-    const std::string dest = dir_.file("no-such-folder/log.csv");
-    const Outcome outcome = exportPaths(sourcePath(), dest);
-    EXPECT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.messages, std::vector<std::string>{dest + " was not found."});
-    EXPECT_FALSE(outcome.csv.has_value());
+    struct DestCase {
+        std::string dest;
+        std::string message;
+    };
+    std::vector<DestCase> cases = {{dir_.file("no-such-folder/log.csv"), dir_.file("no-such-folder/log.csv") + " was not found."}};
+    if (testsupport::fileExists("/dev/full"))
+        cases.push_back({"/dev/full", "Disk full while accessing /dev/full."});
+    for (const DestCase& c : cases) {
+        SCOPED_TRACE(c.dest);
+        sink_.messages.clear();
+        EXPECT_FALSE(db_.exportToCsv(sourcePath(), c.dest)); // not read back: /dev/full never ends
+        EXPECT_EQ(sink_.messages, std::vector<std::string>{c.message});
+    }
 }
 
 TEST_F(ComLogDbTest, DestinationThatIsTheSourceLeavesTheSourceWhole)

@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Halves go away from zero, just below a half goes toward it.
         FixedCase{2500, 1000, 0, "3"}, FixedCase{-2500, 1000, 0, "-3"}, FixedCase{2499, 1000, 0, "2"},
         FixedCase{-2499, 1000, 0, "-2"}, FixedCase{1250, 1000, 1, "1.3"}, FixedCase{-1249, 1000, 1, "-1.2"},
+        FixedCase{-1250, 1000, 1, "-1.3"}, FixedCase{-1005, 1000, 2, "-1.01"},
         // Rounding to zero never leaves a minus sign; small negatives that stay keep it.
         FixedCase{-4, 1000, 1, "0.0"}, FixedCase{-49, 1000, 1, "0.0"}, FixedCase{-50, 1000, 1, "-0.1"},
         FixedCase{-1, 1000, 3, "-0.001"}, FixedCase{0, 1000, 3, "0.000"},

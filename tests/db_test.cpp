@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/pdbbuilder.h"
@@ -107,6 +111,12 @@ TEST_F(ReadHeaderTest, FailuresAreShownOnce)
     writeBytes(shortFile, PdbBuilder().type(1).build(79));
     const std::string empty = scratch.file("empty.pdb");
     writeBytes(empty, {});
+    // A whole recording that another program holds open.
+    const std::string held = scratch.file("held.pdb");
+    PdbBuilder().type(1).writeTo(held);
+    const int other = ::open(held.c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
     struct Case {
         std::string path;
         std::string message;
@@ -116,6 +126,7 @@ TEST_F(ReadHeaderTest, FailuresAreShownOnce)
         {"", " contains an invalid path."},
         {shortFile, "An attempt was made to access " + shortFile + " past its end."},
         {empty, "An attempt was made to access " + empty + " past its end."},
+        {held, "A sharing violation occurred while accessing " + held + "."},
     };
     for (const Case& c : cases) {
         sink.messages.clear();
@@ -126,6 +137,9 @@ TEST_F(ReadHeaderTest, FailuresAreShownOnce)
         EXPECT_EQ(header.creator, 0u);
         EXPECT_EQ(header.type, 0u);
     }
+    ::close(other);
+    EXPECT_TRUE(readHeader(held, header, sink));
+    EXPECT_EQ(header.creator, kIvrelleCreator);
 }
 
 TEST(TicksTest, MillisecondsIn32BitArithmetic)

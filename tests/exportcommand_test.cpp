@@ -104,6 +104,7 @@ std::vector<HeaderCase> headerCases()
     for (std::uint16_t version : {0, 1, 30001, 30007, 65535})
         cases.push_back({"UnreadableFormat", [version] { return validRun(1).version(version).build(); },
                          {kUnreadable}, std::nullopt});
+    // Every other type has no exporter.
     for (std::uint32_t type : {0u, 3u, 6u, 0x01000000u, 0xFFFFFFFFu})
         cases.push_back({"UnsupportedType", [type] { return validRun(type).build(); }, {kUnsupported},
                          std::nullopt});

@@ -279,6 +279,8 @@ TEST(OutputFileTest, CreatesEmptiesAndWritesInPieces)
     {
         OutputFile file(path);
         file.write("a,");
+        file.write(std::string_view{}); // an empty piece, as an empty title gives
+        file.write(nullptr, 0);
         file.write(',');
         file.writeDecimal(-12);
         file.write("\r\n", 2);
@@ -339,10 +341,32 @@ TEST(OutputFileTest, AFullDiskIsReported)
     const auto [kind, path] = failureOf([&] { file.close(); });
     EXPECT_EQ(kind, FileErrorKind::diskFull);
     EXPECT_EQ(path, "/dev/full");
-    // Writing more than a buffer fails at once.
-    OutputFile again("/dev/full");
-    const std::vector<std::uint8_t> many(OutputFile::kBufferSize + 1, 'x');
-    EXPECT_EQ(failureOf([&] { again.write(many.data(), many.size()); }).first, FileErrorKind::diskFull);
+    {
+        // Writing more than a buffer fails at once.
+        OutputFile again("/dev/full");
+        const std::vector<std::uint8_t> many(OutputFile::kBufferSize + 1, 'x');
+        EXPECT_EQ(failureOf([&] { again.write(many.data(), many.size()); }).first, FileErrorKind::diskFull);
+    }
+    // A flush fails at once too, before anything else is written.
+    OutputFile flushed("/dev/full");
+    flushed.write("title\r\n");
+    EXPECT_EQ(failureOf([&] { flushed.flush(); }).first, FileErrorKind::diskFull);
+}
+
+TEST(OutputFileTest, FlushPutsTheBytesInTheFileAndWritingGoesOn)
+{
+    ScratchDir scratch;
+    const std::string path = scratch.file("out.csv");
+    OutputFile file(path);
+    file.write("A,B\r\n");
+    EXPECT_EQ(readText(path), "");
+    file.flush();
+    EXPECT_EQ(readText(path), "A,B\r\n");
+    file.flush(); // nothing buffered: nothing written twice
+    file.write("1,2\r\n");
+    file.close();
+    EXPECT_EQ(readText(path), "A,B\r\n1,2\r\n");
+    EXPECT_EQ(failureOf([&] { file.flush(); }).first, FileErrorKind::general);
 }
 
 TEST(IsSameFileTest, ComparesTheFilesThemselves)

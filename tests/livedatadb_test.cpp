@@ -124,6 +124,7 @@ std::vector<LinesCase> linesCases()
           vpwSample({0x49, 0x02, 0x01, 0x00, 0x00, 0x00, 0x31}), vpwSample({0x7F, 0x01, 0x12}),
           canSample({0x07, 0x42, 0x05, 0x00, 0x7B, 0x0D, 0x00, 0x64}), liveSample(kInterfaceErrorResponse, {0x3F})},
          "", {}},
+        {"FirstFrameAloneWritesNothing", {canMultiFrame(longAnswer)[0]}, "", {}},
         {"MultiFrameAnswerIsWrittenWhenComplete", canMultiFrame(longAnswer),
          "1,12,1726,\r\n2,13,100,62\r\n3,5,83,181\r\n4,12,1000,\r\n", {}},
         {"SampleNumberCountsLines",
@@ -241,6 +242,19 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"LargestCount", 0xFFFFFFFF, 1000, 0, {{500, 1000}, {0, 295}}, true},
         ChunkCase{"CountBeyondAFileWithoutSamples", 0xFFFFFFFF, 0, 0, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The recordings of the other tests and of the bundled samples rely on this layout.
+TEST_F(LiveDataTest, RecordingOfSeveralChunksIsDecodedInTheOrderGiven)
+{
+    for (const std::size_t count : {499, 500, 501, 1001}) {
+        std::vector<Bytes> samples;
+        for (std::size_t i = 0; i < count; ++i)
+            samples.push_back(numberedSample(i));
+        EXPECT_EQ(exportBytes(liveDataRecording(kTexts, samples).build()), kTitles + numberedLines({{0, count}}))
+            << count << " samples";
+    }
+    EXPECT_TRUE(sink.messages.empty());
+}
 
 TEST_F(LiveDataTest, SamplesAreFoundAfterTheLayoutsAppInfoBlock)
 {

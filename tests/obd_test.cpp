@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -229,6 +230,16 @@ TEST_P(ProcessFrameTest, DeliversWhatTheFrameHolds)
 
 const Bytes twoPids = {0x41, 0x0C, 0x1A, 0xF8, 0x0D, 0x32, 0x00, 0x00};
 
+// One message of every routed response code but the PID services, in routing-table order.
+std::vector<RecvFrame> everyResponseCode()
+{
+    return {frame(vpw, {0x43, 0x01, 0x33}), frame(vpw, {0x53, 0x01, 0x33}), frame(vpw, {0x44}),
+            frame(vpw, {0x54}), frame(vpw, {0x45, 0x01, 0x01, 0xA0}), frame(vpw, {0x46, 0x00, 0xFF}),
+            frame(vpw, {0x47, 0x01, 0x33}), frame(vpw, {0x48, 0x01, 0x05}), frame(vpw, {0x7F, 0x08, 0x22}),
+            frame(vpw, {0x49, 0x02, 0x01, 0x00, 0x00, 0x00, 0x31}), frame(vpw, {0x57, 0x01, 0x33, 0x24}),
+            frame(vpw, {0x58, 0x01, 0x01, 0x33, 0x24})};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Obd, ProcessFrameTest,
     ::testing::Values(
@@ -263,12 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"FreezeFrameGoesToItsOwnCallback",
                   {canFrame({0x07, 0x42, 0x05, 0x00, 0x7B, 0x0D, 0x00, 0x64})},
                   {"1: freezeFrame 5 83/181", "1: freezeFrame 13 100/62"}},
-        FrameCase{"EveryResponseCodeReachesItsHandler",
-                  {frame(vpw, {0x43, 0x01, 0x33}), frame(vpw, {0x53, 0x01, 0x33}), frame(vpw, {0x44}),
-                   frame(vpw, {0x54}), frame(vpw, {0x45, 0x01, 0x01, 0xA0}), frame(vpw, {0x46, 0x00, 0xFF}),
-                   frame(vpw, {0x47, 0x01, 0x33}), frame(vpw, {0x48, 0x01, 0x05}), frame(vpw, {0x7F, 0x08, 0x22}),
-                   frame(vpw, {0x49, 0x02, 0x01, 0x00, 0x00, 0x00, 0x31}), frame(vpw, {0x57, 0x01, 0x33, 0x24}),
-                   frame(vpw, {0x58, 0x01, 0x01, 0x33, 0x24})},
+        FrameCase{"EveryResponseCodeReachesItsHandler", everyResponseCode(),
                   {"1: storedDtc 3 P0133", "2: storedDtc 19 P0133", "3: clearDtc 4", "4: clearDtc 20",
                    "5: o2Sensor 1", "6: monitor 0 0", "7: pendingDtc P0133", "8: control 1 5", "9: control 127 34",
                    "10: vehicleInfo 2 1", "11: dtcStatus P0133 36", "12: dtcByStatus P0133 1"}},
@@ -296,6 +302,7 @@ TEST_F(ObdTest, WithoutListenerNothingIsDelivered)
     feed({canFrame({0x06, 0x41, 0x0C, 0x1A, 0xF8, 0x0D, 0x32}),
           canFrame({0x07, 0x42, 0x05, 0x00, 0x7B, 0x0D, 0x00, 0x64})});
     feed(multiFrame(speeds(5), 11));
+    feed(everyResponseCode());
     EXPECT_TRUE(log.entries.empty());
     EXPECT_EQ(decoder.buffersInUse(), 0);
 }
@@ -405,6 +412,22 @@ std::vector<ReassemblyCase> reassemblyCases()
                      {multiFrame(speeds(5), 11, 1)[0], canFrame({0x21, 0x0D}, 2), canFrame({0x21, 0x0D, 0x05}, 1)},
                      {},
                      0});
+    // On a fresh decoder every buffer is empty with ecu 0 and sequence 0: a frame numbered 0
+    // from ecu 0 must still find no buffer.
+    cases.push_back({"OrphanFrameNumberedZeroFromEcu0", {canFrame({0x20, 0x41, 0x0D, 0x64}, 0)}, {}, 0});
+    // A wrong sequence number throws away the other messages under reassembly too.
+    cases.push_back({"WrongSequenceEmptiesEveryBuffer",
+                     [] {
+                         auto a = multiFrame(speeds(5), 11, 1);
+                         auto b = multiFrame(speeds(10), 21, 2);
+                         return std::vector<RecvFrame>{a[0], b[0], b[2], a[1]};
+                     }(),
+                     {},
+                     0});
+    cases.push_back({"TwoMessagesOfOneServiceAndEcuAreBothHeld",
+                     {multiFrame(speeds(10), 21)[0], multiFrame(speeds(9), 19)[0]},
+                     {},
+                     2});
     // The two messages share service and ecu: both frames numbered 1 go to buffer 0, where
     // the second is out of sequence.
     cases.push_back({"TwoMessagesOfOneServiceAndEcuEndInAReset",
@@ -423,6 +446,18 @@ std::vector<ReassemblyCase> reassemblyCases()
                      }(),
                      join({speedEvents(3, 1, 4), speedEvents(4, 1, 5)}),
                      0});
+    // Emptied buffers keep their payload; only those in use count when a first frame looks
+    // for another service. Here buffer 1 keeps the 0x42 of a message thrown away.
+    cases.push_back({"EmptiedBufferOfAnotherServiceDoesNotReset",
+                     [] {
+                         const Bytes freeze = {0x42, 0x05, 0x00, 0x7B, 0x0D, 0x00, 0x64, 0x05, 0x00, 0x00};
+                         auto c = multiFrame(speeds(5), 11, 3);
+                         auto d = multiFrame(speeds(4), 9, 4);
+                         return std::vector<RecvFrame>{multiFrame(freeze, 10, 1)[0], multiFrame(freeze, 10, 2)[0],
+                                                       c[0], d[0], c[1], d[1]};
+                     }(),
+                     join({speedEvents(5, 1, 5), speedEvents(6, 1, 4)}),
+                     0});
     cases.push_back({"FirstFrameOfAnotherServiceResets",
                      [] {
                          auto a = multiFrame(speeds(5), 11, 1);
@@ -433,24 +468,15 @@ std::vector<ReassemblyCase> reassemblyCases()
                      0});
     // Buffers 0 and 1 hold ecu 1 and ecu 2; completing ecu 1 lowers the count to 1, so the
     // next first frame (ecu 3) takes buffer 1 and replaces ecu 2's message.
-    cases.push_back({"CompletionLowersTheCount",
-                     [] {
-                         auto a = multiFrame(speeds(5), 11, 1);
-                         auto b = multiFrame(speeds(4), 9, 2);
-                         auto c = multiFrame(speeds(6), 13, 3);
-                         return std::vector<RecvFrame>{a[0], b[0], a[1], c[0], b[1]};
-                     }(),
-                     speedEvents(3, 1, 5),
-                     0});
-    cases.push_back({"CompletionLeavesTheOthersWaiting",
-                     [] {
-                         auto a = multiFrame(speeds(5), 11, 1);
-                         auto b = multiFrame(speeds(4), 9, 2);
-                         auto c = multiFrame(speeds(6), 13, 3);
-                         return std::vector<RecvFrame>{a[0], b[0], a[1], c[0], c[1]};
-                     }(),
-                     join({speedEvents(3, 1, 5), speedEvents(5, 1, 6)}),
-                     1});
+    const auto completionThenFirstFrame = [](bool lastFrameOfEcu3) {
+        auto a = multiFrame(speeds(5), 11, 1);
+        auto b = multiFrame(speeds(4), 9, 2);
+        auto c = multiFrame(speeds(6), 13, 3);
+        return std::vector<RecvFrame>{a[0], b[0], a[1], c[0], lastFrameOfEcu3 ? c[1] : b[1]};
+    };
+    cases.push_back({"CompletionLowersTheCount", completionThenFirstFrame(false), speedEvents(3, 1, 5), 0});
+    cases.push_back({"CompletionLeavesTheOthersWaiting", completionThenFirstFrame(true),
+                     join({speedEvents(3, 1, 5), speedEvents(5, 1, 6)}), 1});
     cases.push_back({"SeventhMessageIsHeld",
                      [] {
                          std::vector<RecvFrame> f;
@@ -473,8 +499,18 @@ std::vector<ReassemblyCase> reassemblyCases()
                      {},
                      0});
     // 300 bytes: 42 consecutive frames, the last six arriving with more than 256 received.
+    // 256 bytes: 36 consecutive frames, the last of which fills the payload with five of its
+    // seven bytes; the message is whole and every PID is delivered, without a report.
+    cases.push_back({"MessageOf256BytesIsDelivered", multiFrame(withRpm(126), 256),
+                     join({{"37: current 12 1726/"}, speedEvents(37, 1, 126)}), 0});
+    // One byte more: still no report (257 bytes arrive with the same 36 frames), but the
+    // message is refused.
+    cases.push_back({"MessageOf257BytesIsRefused", multiFrame(withRpm(126), 257), {}, 0});
     cases.push_back({"MessageOver256BytesOverflowsAndIsRefused", multiFrame(speeds(149), 300),
                      overflowReports(), 0});
+    // Dispatched all the same: a handler that does not look at the length decodes it.
+    cases.push_back({"MessageOver256BytesIsStillDispatched", multiFrame({0x44}, 300),
+                     join({overflowReports(), {"43: clearDtc 4"}}), 0});
     cases.push_back({"ShortMessageIsReportedAndDispatched",
                      multiFrame({0x41, 0x0D, 0x64, 0x05, 0x7B, 0x0D}, 5),
                      {"2: report Received CAN consecutive bytes cannot be less than 8", "2: current 13 100/62",
@@ -502,6 +538,26 @@ TEST_F(ObdTest, CompletingFrameSuppliesEcuAndTimeStamp)
     feed({canFrame({0x03, 0x41, 0x0D, 0x01}, 9)});
     EXPECT_EQ(stamps.seen, (std::vector<std::pair<int, std::int32_t>>{
                                {4, 99}, {4, 99}, {4, 99}, {4, 99}, {4, 99}, {9, 1234}}));
+}
+
+// A listener that raises (a failed write in an export) leaves no completed message behind:
+// the next message for the same ecu is collected afresh.
+TEST_F(ObdTest, ListenerThatRaisesLeavesNoMessageInUse)
+{
+    struct Raising : RecordingListener {
+        using RecordingListener::RecordingListener;
+        void onCurrentData(const PidValue*) override { throw std::runtime_error("write failed"); }
+    } raising(log);
+    decoder.setListener(&raising);
+    const auto frames = multiFrame(speeds(5), 11, 2);
+    feed({frames[0]});
+    EXPECT_THROW(decoder.processFrame(frames[1]), std::runtime_error);
+    EXPECT_EQ(decoder.buffersInUse(), 0);
+    EXPECT_EQ(decoder.holdingBuffer(0).inUse, 0);
+
+    decoder.setListener(&listener);
+    feed(multiFrame(speeds(4), 9, 2));
+    EXPECT_EQ(log.entries, speedEvents(3, 1, 4));
 }
 
 TEST_F(ObdTest, FirstFrameFillsItsBuffer)

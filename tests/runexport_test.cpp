@@ -227,14 +227,36 @@ TEST_F(RunExportFailureTest, AnUncreatableDestinationReadsNothing)
     }
 }
 
-TEST_F(RunExportFailureTest, AFullDiskIsAFailure)
+TEST_F(RunExportFailureTest, AFullDiskEndsTheExportWhereTheTitleLinesAreWritten)
 {
     if (!fileExists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
+    // The title lines cannot be written: the export ends there, so the record pass never runs
+    // and a rate that is too high is never reached.
+    const std::string diskFull = "Disk full while accessing /dev/full.";
+    struct Case {
+        const char* name;
+        Kind kind;
+        PdbBuilder file;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"dyno", Kind::dyno, dynoRun(100, {{1000, 500}}), {diskFull}},
+        {"dyno without AppInfo", Kind::dyno, dynoRun(100, {{1000, 500}}).appInfoID(0),
+         {"Bad app info ID!", diskFull}},
+        {"dyno rate too high", Kind::dyno, dynoRun(1001, {{1000, 500}}), {diskFull}},
+        {"accel without AppInfo", Kind::accel, accelRun(100, {{10, 1}}).appInfoID(0), {"Bad app info ID!", diskFull}},
+        {"accel rate too high", Kind::accel, accelRun(1001, {{10, 1}}), {diskFull}},
+    };
     const std::string source = scratch.file("run.pdb");
-    dynoRun(100, {{1000, 500}}).writeTo(source);
-    EXPECT_FALSE(dyno.exportToCsv(source, "/dev/full"));
-    EXPECT_EQ(sink.messages, std::vector<std::string>{"Disk full while accessing /dev/full."});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.file.writeTo(source);
+        sink.messages.clear();
+        Db& exporter = c.kind == Kind::dyno ? static_cast<Db&>(dyno) : static_cast<Db&>(accel);
+        EXPECT_FALSE(exporter.exportToCsv(source, "/dev/full"));
+        EXPECT_EQ(sink.messages, c.messages);
+    }
 }
 
 TEST_F(RunExportFailureTest, ASecondExportStartsAfresh)
@@ -250,6 +272,21 @@ TEST_F(RunExportFailureTest, ASecondExportStartsAfresh)
     EXPECT_EQ(readText(dest), kAbcde + kDynoColumns + "1,4000,400\r\n");
     ASSERT_EQ(dyno.entries().size(), 1u);
     EXPECT_EQ(dyno.entries()[0].localChunkID, 80u + 8u + 746u);
+    // A run without records empties the list too, and nothing of the runs before is written.
+    const std::string empty = scratch.file("empty.pdb");
+    dynoRun(100, {}).writeTo(empty);
+    ASSERT_TRUE(dyno.exportToCsv(empty, dest));
+    EXPECT_EQ(readText(dest), kAbcde + kDynoColumns);
+    EXPECT_TRUE(dyno.entries().empty());
+    EXPECT_EQ(dyno.header().numRecords, 0);
+    // The same for acceleration runs.
+    accelRun(100, {{10, 1}, {20, 2}}).writeTo(first);
+    ASSERT_TRUE(accel.exportToCsv(first, dest));
+    EXPECT_EQ(accel.entries().size(), 2u);
+    accelRun(100, {}).writeTo(empty);
+    ASSERT_TRUE(accel.exportToCsv(empty, dest));
+    EXPECT_EQ(readText(dest), kAbcde + kAccelColumns);
+    EXPECT_TRUE(accel.entries().empty());
     EXPECT_TRUE(sink.messages.empty());
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/paramname.h"
+
 namespace quillon {
 namespace {
 
@@ -158,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         AppendCase{"hex negative long", 0x40, 0, [](TextBuilder& os) { os.appendLong(-16); }, "fffffff0"},
         AppendCase{"hex unsigned", 0x40, 0, [](TextBuilder& os) { os.appendUInt(0xABCDEF01U); }, "abcdef01"},
         AppendCase{"left in width 5", 0x2, 5, [](TextBuilder& os) { os.appendInt(7); }, "7    "},
+        AppendCase{"left width used by the first append only", 0x2, 5,
+                   [](TextBuilder& os) { os.appendInt(7).appendInt(8); }, "7    8"},
         AppendCase{"right in width 5", 0, 5, [](TextBuilder& os) { os.appendInt(7); }, "    7"},
         AppendCase{"negative width left-justifies", 0, -4, [](TextBuilder& os) { os.appendInt(7); }, "7   "},
         AppendCase{"width smaller than text", 0, 2, [](TextBuilder& os) { os.appendInt(12345); }, "12345"},
@@ -182,15 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](TextBuilder& os) { os.appendInt(1).appendInt(2); }, "   12"},
         AppendCase{"putChar keeps the width for the next append", 0, 3,
                    [](TextBuilder& os) { os.putChar('<').appendInt(9); }, "<  9"}),
-    [](const testing::TestParamInfo<AppendCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+    test::ParamName());
 
 TEST(TextBuilder, FlagOperationsReturnTheOldFlags)
 {

@@ -16,7 +16,11 @@ namespace {
 // message has no byte.
 using WorkingCopy = std::array<std::uint8_t, 14>;
 
-constexpr std::uint8_t kResponseBit = 0x40;
+// The service a response answers: its first byte with the response bit 0x40 cleared.
+std::uint8_t serviceOf(std::uint8_t responseByte)
+{
+    return static_cast<std::uint8_t>(responseByte & ~0x40);
+}
 
 // The trouble-code walk shared by the code handlers. On CAN the message is the service byte,
 // the count of codes and the items of itemSize bytes; each item that lies wholly within the
@@ -62,6 +66,22 @@ bool hasCode(const WorkingCopy& msgIn, std::size_t at)
     return msgIn[at] != 0 || msgIn[at + 1] != 0;
 }
 
+// The record of a code with one more byte: the code at msgIn[codeAt] (no text for a zero code)
+// and the byte at msgIn[infoAt].
+DtcStatusRecord statusRecord(const WorkingCopy& msgIn, std::size_t codeAt, std::size_t infoAt,
+                             std::uint8_t ecu, std::int32_t timeStamp)
+{
+    DtcStatusRecord record;
+    record.service = serviceOf(msgIn[0]);
+    record.ecu = ecu;
+    record.timeStamp = timeStamp;
+    if (hasCode(msgIn, codeAt)) {
+        formatTroubleCode(msgIn.data() + codeAt, record.dtcText);
+    }
+    record.codeInfo = msgIn[infoAt];
+    return record;
+}
+
 template <std::size_t N>
 void copyCodeText(char (&target)[N], const char (&source)[N])
 {
@@ -78,10 +98,7 @@ int StoredDtcHandler::handle(const std::uint8_t* message, std::uint16_t length, 
         if (isCan) {
             dropCountByte(msgIn);
         }
-        DtcRecord record;
-        record.mode = static_cast<std::uint8_t>(msgIn[0] & ~kResponseBit);
-        record.ecu = ecu;
-        record.timeStamp = timeStamp;
+        auto record = newRecord<DtcRecord>(serviceOf(msgIn[0]), ecu, timeStamp);
         // A zero pair ends the list: the texts after it stay empty.
         char* const texts[] = {record.dtcText1, record.dtcText2, record.dtcText3};
         for (std::size_t i = 0; i < 3 && hasCode(msgIn, 1 + 2 * i); ++i) {
@@ -119,7 +136,7 @@ int ClearDtcHandler::handle(const std::uint8_t* message, std::uint16_t length, s
     (void)protocol;
     const MessageBytes bytes(message, length);
     ClearDtcRecord record;
-    record.service = static_cast<std::uint8_t>(bytes[0] & ~kResponseBit); // 0x44: 0x04, 0x54: 0x14
+    record.service = serviceOf(bytes[0]); // 0x44: 0x04, 0x54: 0x14
     record.ecu = ecu;
     record.timeStamp = timeStamp;
     if (listener_ != nullptr) {
@@ -136,15 +153,7 @@ int DtcStatusHandler::handle(const std::uint8_t* message, std::uint16_t length, 
         if (isCan) {
             dropCountByte(msgIn);
         }
-        DtcStatusRecord record;
-        record.service = static_cast<std::uint8_t>(msgIn[0] & ~kResponseBit);
-        record.ecu = ecu;
-        record.timeStamp = timeStamp;
-        if (hasCode(msgIn, 1)) {
-            formatTroubleCode(msgIn.data() + 1, record.dtcText);
-        }
-        record.codeInfo = msgIn[3]; // the status byte
-        notify(record);
+        notify(statusRecord(msgIn, 1, 3, ecu, timeStamp)); // code, then its status byte
     });
 }
 
@@ -161,15 +170,7 @@ int DtcByStatusHandler::handle(const std::uint8_t* message, std::uint16_t length
     // Service, count, code high, code low, status on every protocol: a CAN item copied in
     // behind the count already stands in this layout.
     return walkTroubleCodes(message, length, isCanProtocol(protocol), 3, [&](WorkingCopy& msgIn) {
-        DtcStatusRecord record;
-        record.service = static_cast<std::uint8_t>(msgIn[0] & ~kResponseBit);
-        record.ecu = ecu;
-        record.timeStamp = timeStamp;
-        if (hasCode(msgIn, 2)) {
-            formatTroubleCode(msgIn.data() + 2, record.dtcText);
-        }
-        record.codeInfo = msgIn[1]; // the count of codes
-        notify(record);
+        notify(statusRecord(msgIn, 2, 1, ecu, timeStamp)); // the count of codes goes with each
     });
 }
 

@@ -212,13 +212,16 @@ void Obd::handleConsecutiveFrame(const RecvFrame& frameIn)
     buffer->received = buffer->totalLength;
     if (buffer->received < shortestMultiFrameMessage)
         reportError(moduleName, __LINE__, "Received CAN consecutive bytes cannot be less than 8");
-    // A message longer than the payload is dispatched with its announced length, which every
-    // length-checking handler refuses; none reads past the payload's 256 bytes.
-    dispatchMessage(buffer->payload, buffer->received, frameIn.ecu, frameIn.timeStamp,
-                    frameIn.protocol);
+
+    // The buffer is given up before the message leaves: emptying keeps the payload, and a
+    // listener that raises (a failed write) then leaves no completed message in use behind.
+    const std::uint16_t length = buffer->received;
     if (buffersInUse_ >= 1)
         --buffersInUse_;
     emptyBuffer(*buffer);
+    // A message longer than the payload is dispatched with its announced length, which every
+    // length-checking handler refuses; none reads past the payload's 256 bytes.
+    dispatchMessage(buffer->payload, length, frameIn.ecu, frameIn.timeStamp, frameIn.protocol);
 }
 
 Obd& Obd::instance()

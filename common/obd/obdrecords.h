@@ -106,4 +106,15 @@ struct VehicleInfoRecord {
     friend bool operator==(const VehicleInfoRecord&, const VehicleInfoRecord&) = default;
 };
 
+// A record of the kinds that begin with `mode`, its first three fields filled, the rest empty.
+template <typename Record>
+Record newRecord(std::uint8_t mode, std::uint8_t ecu, std::int32_t timeStamp)
+{
+    Record record;
+    record.mode = mode;
+    record.ecu = ecu;
+    record.timeStamp = timeStamp;
+    return record;
+}
+
 } // namespace quillon

@@ -3,25 +3,40 @@
 #include <cstdint>
 
 #include "common/obd/modehandler.h"
+#include "common/obd/obdlistener.h"
+#include "common/obd/pidinfo.h"
 
 namespace quillon {
 
-// Current data (0x41): every decoded PID goes to onCurrentData.
-class Mode1Handler : public PidHandler {
+// A handler of one PID service: runs the PID walk over the message into one prepared value
+// and passes every decoded PID to the listener's callback, in message order.
+template <void (ObdListener::*callback)(const PidValue*)>
+class PidServiceHandler : public PidHandler {
 public:
     int handlePid(const std::uint8_t* message, std::uint16_t length, std::uint8_t ecu,
                   std::int32_t timeStamp, std::int32_t protocol,
-                  std::uint8_t twoByteFuelTrim) override;
-    void notify(const PidValue& value) override;
+                  std::uint8_t twoByteFuelTrim) override
+    {
+        // The one value carries every PID of the message, one after another. It starts wholly
+        // cleared, so that no field a PID leaves alone holds undefined bytes.
+        PidValue value{};
+        return decodePidResponse(*this, value, message, length, ecu, timeStamp, protocol,
+                                 twoByteFuelTrim);
+    }
+
+    void notify(const PidValue& value) override
+    {
+        if (listener_ != nullptr)
+            (listener_->*callback)(&value);
+    }
+};
+
+// Current data (0x41): every decoded PID goes to onCurrentData.
+class Mode1Handler : public PidServiceHandler<&ObdListener::onCurrentData> {
 };
 
 // Freeze frame (0x42): every decoded PID goes to onFreezeFrame.
-class Mode2Handler : public PidHandler {
-public:
-    int handlePid(const std::uint8_t* message, std::uint16_t length, std::uint8_t ecu,
-                  std::int32_t timeStamp, std::int32_t protocol,
-                  std::uint8_t twoByteFuelTrim) override;
-    void notify(const PidValue& value) override;
+class Mode2Handler : public PidServiceHandler<&ObdListener::onFreezeFrame> {
 };
 
 } // namespace quillon

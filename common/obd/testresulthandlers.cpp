@@ -65,10 +65,7 @@ int O2SensorHandler::handle(const std::uint8_t* message, std::uint16_t length, s
     if (bytes.length() < kMinimumTestLength) {
         return 1;
     }
-    O2SensorRecord record;
-    record.mode = 5;
-    record.ecu = ecu;
-    record.timeStamp = timeStamp;
+    auto record = newRecord<O2SensorRecord>(5, ecu, timeStamp);
     record.tid = bytes[1];
     record.sensor = bytes[2];
     bytes.copyTo(2, sizeof record.testBytes, record.testBytes);
@@ -105,10 +102,7 @@ int MonitorHandler::handle(const std::uint8_t* message, std::uint16_t length, st
     if (bytes.length() < kMinimumTestLength) {
         return 1;
     }
-    MonitorRecord record;
-    record.mode = 6;
-    record.ecu = ecu;
-    record.timeStamp = timeStamp;
+    auto record = newRecord<MonitorRecord>(6, ecu, timeStamp);
     record.mid = bytes[1];
 
     if (isSupportId(record.mid)) {
@@ -153,10 +147,7 @@ int ControlHandler::handle(const std::uint8_t* message, std::uint16_t length, st
     if (bytes.length() < kMinimumTestLength) {
         return 1;
     }
-    ControlRecord record;
-    record.mode = 8;
-    record.ecu = ecu;
-    record.timeStamp = timeStamp;
+    auto record = newRecord<ControlRecord>(8, ecu, timeStamp);
     record.tid = bytes[1];
 
     if (bytes[0] == 0x7F) {

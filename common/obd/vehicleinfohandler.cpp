@@ -92,10 +92,7 @@ int VehicleInfoHandler::handle(const std::uint8_t* message, std::uint16_t length
         return 1; // no info type
     }
     const bool isCan = isCanProtocol(protocol);
-    VehicleInfoRecord record;
-    record.mode = 9;
-    record.ecu = ecu;
-    record.timeStamp = timeStamp;
+    auto record = newRecord<VehicleInfoRecord>(9, ecu, timeStamp);
     record.infoType = bytes[1];
     record.isCan = isCan ? 1 : 0;
 
@@ -104,8 +101,10 @@ int VehicleInfoHandler::handle(const std::uint8_t* message, std::uint16_t length
         return 1;
     }
     // On CAN a count of data items follows the info type, except for the support bitmaps
-    // (multiples of 0x20), which are one item right after it. The older protocols carry a
-    // message number there instead, and one item per message (two for the counters of 0x08).
+    // (multiples of 0x20), which are one item right after it: their third byte is the first
+    // bitmap byte, not a count, so a bitmap starting with 0x00 is still delivered. The older
+    // protocols carry a message number there instead, and one item per message (two for the
+    // counters of 0x08).
     const bool bitmap = record.infoType % 0x20 == 0;
     std::size_t count = 1;
     std::size_t position = 3;

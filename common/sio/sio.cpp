@@ -29,7 +29,7 @@ std::unique_ptr<std::mutex> SerialLink::makeDefaultLock()
 bool SerialLink::isCanProtocol(std::int32_t protocol) const
 {
     const Guard guard(lock_.get());
-    return protocol >= 5 && protocol <= 8;
+    return protocol >= kProtocolCan11Bit250k && protocol <= kProtocolCan29Bit500k;
 }
 
 std::int32_t SerialLink::protocol() const

@@ -6,6 +6,20 @@
 
 namespace quillon {
 
+// The numbering of the vehicle protocols that every received frame carries. Two numbers stand
+// for PWM; 5 to 8 are the CAN protocols.
+enum ObdProtocol : std::int32_t {
+    kProtocolVpw = 0,
+    kProtocolIso = 1,
+    kProtocolPwm = 2,
+    kProtocolPwmSecond = 3,
+    kProtocolKwp = 4,
+    kProtocolCan11Bit250k = 5,
+    kProtocolCan11Bit500k = 6,
+    kProtocolCan29Bit250k = 7,
+    kProtocolCan29Bit500k = 8,
+};
+
 // The serial link to the vehicle interface, as far as the decoder uses it: one object per
 // process with the only lock of the program, asked whether a protocol number is a CAN one.
 class SerialLink {
@@ -24,7 +38,7 @@ public:
 
     // True for the CAN protocol numbers 5 to 8, whatever the link's own protocol.
     bool isCanProtocol(std::int32_t protocol) const;
-    // The link's current protocol number, 3 from creation.
+    // The link's current protocol number, 3 (kProtocolPwmSecond) from creation.
     std::int32_t protocol() const;
     bool hasLock() const { return lock_ != nullptr; }
 
@@ -54,7 +68,7 @@ private:
     };
 
     std::unique_ptr<std::mutex> lock_;
-    std::int32_t protocol_ = 3;
+    std::int32_t protocol_ = kProtocolPwmSecond;
 };
 
 // SerialLink::instance().isCanProtocol(protocol).

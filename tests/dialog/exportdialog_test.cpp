@@ -24,6 +24,7 @@
 #include "app/dialog/dialogresources.h"
 #include "app/dialog/exportdialog.h"
 #include "app/exportcommand.h"
+#include "app/version.h"
 #include "pdbreader/file.h"
 #include "tests/dialog/dialogtestsupport.h"
 #include "tests/support/pdbbuilder.h"
@@ -157,6 +158,8 @@ TEST_F(ExportDialogTest, ControlsFollowTheDialogResource)
 {
     expectLayout(dialog, kExportDialogTemplate);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Quillon 1.0h"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Quillon ") + QString::fromUtf8(kVersionText))
+        << "the caption names the version quillon-export reports";
     // The controls line up as the resource draws them: Open File and the edit box start at
     // the same left edge, the edit box ends where Close ends, the buttons share a row.
     const QRect open = button(kOpenFileButtonId)->geometry();
@@ -500,7 +503,8 @@ TEST(AboutDialogTest, ControlsFollowTheDialogResource)
     expectLayout(about, kAboutDialogTemplate);
     const QList<QLabel*> labels = about.findChildren<QLabel*>();
     const bool hasVersion = std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
-        return label->text() == QStringLiteral("Quillon Version 1.0h");
+        return label->text() == QStringLiteral("Quillon Version 1.0h") &&
+               label->text().endsWith(QString::fromUtf8(kVersionText));
     });
     EXPECT_TRUE(hasVersion);
     EXPECT_FALSE(about.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,7 @@ std::vector<CliCase> cliCases()
     const Bytes noAppInfo = PdbBuilder().type(1).appInfoID(0).addRecord(powerTorqueRecord(1, 1)).build();
     const Bytes foreign = PdbBuilder().creator(0x41424344).version(30003).build();
     const Bytes older = PdbBuilder().version(30004).build();
-    const Bytes comLog = PdbBuilder().type(3).build();
+    const Bytes typeThree = PdbBuilder().type(3).build();
     auto frameLog = [](std::uint16_t ticksPerSecond, std::size_t frames) {
         PdbBuilder builder;
         builder.type(kComLogType).appInfo(comLogAppInfoBlock("Scan", ticksPerSecond));
@@ -168,7 +169,7 @@ std::vector<CliCase> cliCases()
          "quillon-export: This PDB file is not an Ivrelle file.\n", {{"f.csv", std::nullopt}}},
         {"OlderFormatMessageKeepsItsLineBreak", {{"o.pdb", older}}, {"o.pdb"}, 1, kOlderFormat,
          {{"o.csv", std::nullopt}}},
-        {"UnsupportedType", {{"t.pdb", comLog}}, {"t.pdb"}, 1,
+        {"UnsupportedType", {{"t.pdb", typeThree}}, {"t.pdb"}, 1,
          "quillon-export: This PDB file type is not yet supported by this software.\n", {{"t.csv", std::nullopt}}},
         {"CommunicationLog", {{"scan.pdb", frameLog(100, 2)}}, {"scan.pdb"}, 0, "",
          {{"scan.csv", "Scan,100,\r\n" + frameLogHeader +
@@ -307,6 +308,29 @@ TEST_F(CliFileTest, ADestinationThatIsTheSourceIsRefused)
     const RunResult result = runExport(scratch.path(), {"--force", "odd.csv"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(readBytes(scratch.file("odd.csv")), recording);
+}
+
+TEST_F(CliFileTest, DecoderReportsAreNotMessages)
+{
+    // A CAN flow-control frame is no response: the decoder reports it and goes on, the export
+    // succeeds, and only a message shown would change the exit status.
+    writeBytes(scratch.file("live.pdb"),
+               liveDataRecording({"A", "B", "C", "D", "E"},
+                                 {canSample({0x30, 0x41, 0x0C, 0x1A, 0xF8}), vpwSample({0x41, 0x05, 0x7B})})
+                   .build());
+    RunResult result = runExport(scratch.path(), {"live.pdb"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(std::regex_match(result.err, std::regex("quillon-export: common/obd/obd:[0-9]+: Invalid CAN Frame Type\n")))
+        << result.err;
+    EXPECT_EQ(readText(scratch.file("live.csv")), kLiveTitles + "1,5,83,181\r\n");
+
+    // With a message as well, the status is that of the message.
+    writeBytes(scratch.file("foreign.pdb"), PdbBuilder().creator(0).build());
+    result = runExport(scratch.path(), {"--force", "live.pdb", "foreign.pdb"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(std::regex_match(result.err, std::regex("quillon-export: common/obd/obd:[0-9]+: Invalid CAN Frame Type\n"
+                                                        "quillon-export: This PDB file is not an Ivrelle file\\.\n")))
+        << result.err;
 }
 
 TEST_F(CliFileTest, HelpAndVersionGoToStandardOutput)
