@@ -84,13 +84,14 @@ public:
     std::vector<std::string> messages;
 };
 
-class FixedChooser : public DestinationChooser {
+// The exports are run from the point where the destination is known (both front ends share
+// it), so nothing asks for one.
+class UnaskedChooser : public DestinationChooser {
 public:
-    explicit FixedChooser(std::string dest) : dest_(std::move(dest)) {}
-    std::optional<std::string> chooseDestination(const DestinationRequest&) override { return dest_; }
-
-private:
-    std::string dest_;
+    std::optional<std::string> chooseDestination(const DestinationRequest&) override
+    {
+        propertyFailed("no destination is asked for");
+    }
 };
 
 std::vector<std::string>& reports()
@@ -150,13 +151,13 @@ void exportOnce(const Workspace& workspace, const Bytes& source, bool passesHead
     fs::remove(workspace.dest(), ignored);
 
     RecordedSink sink;
-    FixedChooser chooser(workspace.dest());
+    UnaskedChooser chooser;
     const std::uint8_t fuelTrimBefore = Obd::getTwoByteFuelTrim();
     reports().clear();
     const ReportHandler previous = setReportHandler(recordReport);
     {
         ExportCommand command(sink, chooser);
-        command.exportSource(workspace.source());
+        command.exportTo(workspace.source(), workspace.dest());
     }
     setReportHandler(previous);
 

@@ -161,6 +161,17 @@ std::int32_t readWidth(ByteReader& input)
     return static_cast<std::int32_t>(choice % 41) - 20;
 }
 
+// One number appended by the builder and, through snprintf, by the model.
+template <typename Number>
+void appendNumber(TextBuilder& builder, Model& model, Number n, TextBuilder& (TextBuilder::*append)(Number),
+                  char letter, const char* modifier)
+{
+    (builder.*append)(n);
+    model.convert(letter, modifier, true, [n](const char* spec, char* out, std::size_t size) {
+        return std::snprintf(out, size, spec, n);
+    });
+}
+
 void compare(const TextBuilder& builder, const Model& model, const char* buffer, std::uint32_t capacity)
 {
     require(builder.length() == model.length(), "length as the model's", [&] {
@@ -221,46 +232,24 @@ int buildText(const std::uint8_t* data, std::size_t size)
             });
             break;
         }
-        case 3: {
-            const auto n = static_cast<std::int16_t>(input.u16());
-            builder.appendShort(n);
-            model.convert('i', "h", true, [&](const char* spec, char* out, std::size_t size) {
-                return std::snprintf(out, size, spec, n);
-            });
+        case 3:
+            appendNumber(builder, model, static_cast<std::int16_t>(input.u16()), &TextBuilder::appendShort, 'i', "h");
             break;
-        }
-        case 4: {
-            const std::uint16_t n = input.u16();
-            builder.appendUShort(n);
-            model.convert('u', "h", true, [&](const char* spec, char* out, std::size_t size) {
-                return std::snprintf(out, size, spec, n);
-            });
+        case 4:
+            appendNumber(builder, model, input.u16(), &TextBuilder::appendUShort, 'u', "h");
             break;
-        }
         case 5:
-        case 6: {
-            const std::int32_t n = input.i32();
-            if (op == 5)
-                builder.appendInt(n);
-            else
-                builder.appendLong(n);
-            model.convert('i', "", true, [&](const char* spec, char* out, std::size_t size) {
-                return std::snprintf(out, size, spec, n);
-            });
+            appendNumber(builder, model, input.i32(), &TextBuilder::appendInt, 'i', "");
             break;
-        }
+        case 6:
+            appendNumber(builder, model, input.i32(), &TextBuilder::appendLong, 'i', "");
+            break;
         case 7:
-        case 8: {
-            const std::uint32_t n = input.u32();
-            if (op == 7)
-                builder.appendUInt(n);
-            else
-                builder.appendULong(n);
-            model.convert('u', "", true, [&](const char* spec, char* out, std::size_t size) {
-                return std::snprintf(out, size, spec, n);
-            });
+            appendNumber(builder, model, input.u32(), &TextBuilder::appendUInt, 'u', "");
             break;
-        }
+        case 8:
+            appendNumber(builder, model, input.u32(), &TextBuilder::appendULong, 'u', "");
+            break;
         case 9: {
             const std::uint32_t bits = input.u32();
             const std::uint32_t mask = input.u32();
