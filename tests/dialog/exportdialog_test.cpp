@@ -558,6 +558,23 @@ TEST_F(ExportDialogTest, ContextMenuHoldsTheAboutItemOnce)
     menu->hide();
 }
 
+TEST_F(ExportDialogTest, RightClickOnAButtonOffersTheAboutItemToo)
+{
+    QMenu* menu = dialog.contextMenu();
+    ASSERT_NE(menu, nullptr);
+    showActive();
+    for (int id : {kOpenFileButtonId, kExportButtonId, kCloseButtonId}) {
+        SCOPED_TRACE(id);
+        QPushButton* target = button(id);
+        const QPoint inside(target->width() / 2, target->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, inside, target->mapToGlobal(inside));
+        QApplication::sendEvent(target, &event);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+        menu->hide();
+    }
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(ExportDialogTest, AboutItemOpensTheAboutBox)
 {
     QAction* about = dialog.contextMenu()->actions().back();
