@@ -37,6 +37,10 @@ bool ComLogDb::exportToCsv(const std::string& sourcePath, const std::string& des
         readAppInfoBlock(source, block);
         appInfo_.decode(block.data());
         writeHeader(destFile);
+        // The header lines reach the disk before the rows are read, so that a destination
+        // that cannot take them ends the export with the disk-full message and not with a
+        // later error of the rows.
+        destFile.flush();
         hasRecords = header_.numRecords != 0;
         // Rows count up from the record stored last; a record that the file does not hold
         // whole is left out of the numbering, and the pass ends with the past-the-end message.

@@ -247,6 +247,9 @@ bool LiveDataDb::exportToCsv(const std::string& sourcePath, const std::string& d
         readAppInfo(sourcePath, appInfo);
         Obd::setTwoByteFuelTrim(appInfo.twoByteFuelTrim);
         writeHeader(destFile, appInfo);
+        // The title lines reach the disk before the samples are read: a destination that
+        // cannot take them ends the export there, as for the other exporters.
+        destFile.flush();
         std::vector<RecvFrame> messages;
         readRecords(sourcePath, messages);
         sampleCounter = 1;

@@ -311,6 +311,15 @@ TEST_F(ComLogDbTest, CsvThatCannotBeCreatedOrWrittenIsReported)
         EXPECT_FALSE(db_.exportToCsv(sourcePath(), c.dest)); // not read back: /dev/full never ends
         EXPECT_EQ(sink_.messages, std::vector<std::string>{c.message});
     }
+
+    // A rate above 1000 fails at the first row; a destination that could not take the header
+    // lines has ended the export before that, with the disk-full message alone.
+    if (testsupport::fileExists("/dev/full")) {
+        testsupport::writeBytes(sourcePath(), comLog("T", 1001).addRecord(comLogRecord(true, 1, {})).build());
+        sink_.messages.clear();
+        EXPECT_FALSE(db_.exportToCsv(sourcePath(), "/dev/full"));
+        EXPECT_EQ(sink_.messages, std::vector<std::string>{"Disk full while accessing /dev/full."});
+    }
 }
 
 TEST_F(ComLogDbTest, DestinationThatIsTheSourceLeavesTheSourceWhole)

@@ -378,7 +378,15 @@ TEST_F(LiveDataTest, FuelTrimFlagIsGivenBackAfterAFailedExport)
         sink.messages.clear();
         EXPECT_FALSE(exporter.exportToCsv(source, "/dev/full"));
         EXPECT_EQ(Obd::getTwoByteFuelTrim(), 0);
-        EXPECT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(sink.messages, std::vector<std::string>{"Disk full while accessing /dev/full."});
+
+        // The title lines cannot be written: the sample pass never runs, so a recording
+        // without its AppInfo block gives the first reader's message and the disk-full one.
+        writeBytes(source, liveDataRecording(kTexts, {vpwSample({0x41, 0x05, 0x7B})}, 1).appInfoID(0).build());
+        sink.messages.clear();
+        EXPECT_FALSE(exporter.exportToCsv(source, "/dev/full"));
+        EXPECT_EQ(sink.messages,
+                  (std::vector<std::string>{"Bad app info ID!", "Disk full while accessing /dev/full."}));
     }
 }
 

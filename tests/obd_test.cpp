@@ -282,6 +282,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {frame(vpw, {0x40, 0x0D, 0x64}), frame(vpw, {0x4A, 0x0D, 0x64}),
                    frame(vpw, {0x7F, 0x01, 0x12}), frame(vpw, {0x01, 0x0D, 0x64}),
                    canFrame({0x03, 0x7E, 0x0D, 0x64})},
+                  {}},
+        // A message is routed by the bytes it holds: the frame bytes after an empty or a
+        // one-byte message are not part of it.
+        FrameCase{"EmptyOrTooShortMessageIsNotRouted",
+                  {canFrame({0x00, 0x44}), canFrame({0x00, 0x41, 0x0D, 0x64}), canFrame({0x01, 0x7F, 0x08, 0x22})},
                   {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -64,6 +64,7 @@ inline constexpr std::int32_t kKwp = 4;
 inline constexpr std::int32_t kCan = 6;
 inline const std::vector<std::int32_t> kOlderProtocols = {0, 1, 2, 3, 4};
 inline const std::vector<std::int32_t> kCanProtocols = {5, 6, 7, 8};
+inline const std::vector<std::int32_t> kAllProtocols = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 
 inline constexpr std::uint8_t kEcu = 0x0A;
 inline constexpr std::int32_t kTimeStamp = 123456;

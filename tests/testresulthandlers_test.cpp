@@ -67,13 +67,18 @@ O2SensorRecord o2(std::uint8_t tid, const Bytes& testBytes, const char* value, c
     return r;
 }
 
+// A support test: the four support bytes unconverted in the value text, no other text.
+O2SensorRecord o2Support(std::uint8_t tid, const Bytes& testBytes, const Bytes& supportBytes)
+{
+    O2SensorRecord r = o2(tid, testBytes, "", "", "", "", 0);
+    std::memcpy(r.valueText, supportBytes.data(), supportBytes.size());
+    return r;
+}
+
 TEST_F(TestResultHandlersTest, OxygenSensorResults)
 {
-    std::vector<std::int32_t> all = kOlderProtocols;
-    all.insert(all.end(), kCanProtocols.begin(), kCanProtocols.end());
-    O2SensorRecord support = o2(0x20, {0x02, 0xBF, 0xFF, 0xFF}, "", "", "", "", 0);
-    const std::uint8_t supportBytes[] = {0xBF, 0xFF, 0xFF, 0xFE};
-    std::memcpy(support.valueText, supportBytes, sizeof supportBytes);
+    const std::vector<std::int32_t>& all = kAllProtocols;
+    const O2SensorRecord support = o2Support(0x20, {0x02, 0xBF, 0xFF, 0xFF}, {0xBF, 0xFF, 0xFF, 0xFE});
     const std::vector<Case<O2SensorRecord>> cases = {
         {"a voltage with no limits", {0x45, 0x01, 0x01, 0xA0}, Route::Frame, all,
          {o2(0x01, {0x01, 0xA0, 0x00, 0x00}, "0.800", "", "", "V", 800)}},
@@ -95,6 +100,10 @@ TEST_F(TestResultHandlersTest, OxygenSensorResults)
          {o2(0x0B, {0x01, 0x50, 0x00, 0x00}, "", "", "", "", 0)}},
         {"support bytes stand unconverted in the value text",
          {0x45, 0x20, 0x02, 0xBF, 0xFF, 0xFF, 0xFE}, Route::Frame, kOlderProtocols, {support}},
+        {"the last support test id", {0x45, 0x60, 0x01, 0x80, 0x00, 0x00, 0x01}, Route::Frame, all,
+         {o2Support(0x60, {0x01, 0x80, 0x00, 0x00}, {0x80, 0x00, 0x00, 0x01})}},
+        {"0x80 is no support test here: nothing is converted", {0x45, 0x80, 0x01, 0x80, 0x00, 0x00, 0x01},
+         Route::Frame, all, {o2(0x80, {0x01, 0x80, 0x00, 0x00}, "", "", "", "", 0)}},
         {"a short CAN message: what lies beyond it reads as zero", {0x45, 0x05, 0x01, 0x19},
          Route::Message, kCanProtocols, {o2(0x05, {0x01, 0x19, 0x00, 0x00}, "0.10", "0.00", "0.00", "sec", 0)}},
         {"a message without its test id answers nothing", {0x45}, Route::Message, all, {}},

@@ -131,9 +131,13 @@ void Obd::processFrame(const RecvFrame& frameIn)
 void Obd::dispatchMessage(const std::uint8_t* message, std::uint16_t length, std::uint8_t ecu,
                           std::int32_t timeStamp, std::int32_t protocol)
 {
-    const auto route = std::find_if(std::begin(routes), std::end(routes), [message](const Route& r) {
+    // A message is routed by the bytes it holds: an empty one reaches no handler, and a
+    // negative response names its service only when it has a second byte.
+    if (length == 0)
+        return;
+    const auto route = std::find_if(std::begin(routes), std::end(routes), [message, length](const Route& r) {
         return r.responseCode == message[0] &&
-               (r.requiredSecondByte < 0 || r.requiredSecondByte == message[1]);
+               (r.requiredSecondByte < 0 || (length >= 2 && r.requiredSecondByte == message[1]));
     });
     if (route == std::end(routes))
         return;

@@ -154,8 +154,68 @@ void expectLayout(const QDialog& dialog, const DialogTemplate& resource)
     }
 }
 
+// The two dialog resources as the program has always drawn them, written out here so that a
+// slip in the templates (a wrong id, text, position or size) shows; the widgets are checked
+// against the templates below.
+TEST(DialogResourcesTest, TemplatesHoldTheResourceValues)
+{
+    struct Control {
+        int id;
+        ControlKind kind;
+        const char* text; // nullptr: wording of our own
+        int x, y, width, height;
+    };
+    struct Resource {
+        const DialogTemplate& dialogTemplate;
+        const char* caption;
+        int width, height;
+        std::vector<Control> controls;
+    };
+    const std::vector<Resource> resources = {
+        {kExportDialogTemplate, "Quillon 1.0h", 352, 55,
+         {
+             {1000, ControlKind::defaultPushButton, "Export", 65, 10, 50, 14},
+             {2, ControlKind::pushButton, "Close", 295, 10, 50, 14},
+             {1003, ControlKind::editBox, "", 10, 30, 335, 14},
+             {1004, ControlKind::pushButton, "Open File", 10, 10, 50, 14},
+         }},
+        {kAboutDialogTemplate, "About Quillon", 197, 55,
+         {
+             {-1, ControlKind::icon, "", 11, 17, 20, 20},
+             {-1, ControlKind::staticText, "Quillon Version 1.0h", 40, 10, 100, 8},
+             {-1, ControlKind::staticText, nullptr, 40, 25, 119, 8},
+             {1, ControlKind::defaultPushButton, "OK", 140, 7, 50, 14},
+         }},
+    };
+    for (const Resource& r : resources) {
+        const DialogTemplate& t = r.dialogTemplate;
+        SCOPED_TRACE(r.caption);
+        EXPECT_STREQ(t.caption, r.caption);
+        EXPECT_STREQ(t.fontFamily, "MS Sans Serif");
+        EXPECT_EQ(t.fontPointSize, 8);
+        EXPECT_EQ(t.width, r.width);
+        EXPECT_EQ(t.height, r.height);
+        ASSERT_EQ(t.controls.size(), r.controls.size());
+        for (std::size_t i = 0; i < r.controls.size(); ++i) {
+            const Control& want = r.controls[i];
+            const ControlTemplate& got = t.controls[i];
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got.id, want.id);
+            EXPECT_EQ(got.kind, want.kind);
+            if (want.text != nullptr)
+                EXPECT_STREQ(got.text, want.text);
+            else
+                EXPECT_STRNE(got.text, "");
+            EXPECT_EQ(QRect(got.x, got.y, got.width, got.height), QRect(want.x, want.y, want.width, want.height));
+        }
+    }
+    EXPECT_STREQ(kAboutMenuText, "&About Quillon...");
+    EXPECT_EQ(kAboutCommandId, 16);
+}
+
 TEST_F(ExportDialogTest, ControlsFollowTheDialogResource)
 {
+    EXPECT_EQ(dialog.font().family(), QStringLiteral("MS Sans Serif")) << "the resource's font, as asked for";
     expectLayout(dialog, kExportDialogTemplate);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Quillon 1.0h"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Quillon ") + QString::fromUtf8(kVersionText))
@@ -216,6 +276,25 @@ TEST_F(ExportDialogTest, EnterInTheEditBoxPressesExport)
     QTest::keyClick(edit(), Qt::Key_Enter);
     EXPECT_EQ(log, (EventLog{"save dialog", "save dialog"}));
     EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(ExportDialogTest, EnterInTheEditBoxPressesExportWhicheverButtonHadTheFocus)
+{
+    // A button that has the focus takes Enter for itself; once the focus is back in the edit
+    // box, Enter is Export's again.
+    for (int id : {kOpenFileButtonId, kCloseButtonId, kExportButtonId}) {
+        SCOPED_TRACE(id);
+        log.clear();
+        showActive();
+        button(id)->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), button(id));
+        QTest::mouseClick(edit(), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), edit());
+        QTest::keyClick(edit(), Qt::Key_Return);
+        EXPECT_EQ(log, EventLog{"save dialog"});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(button(kExportButtonId)->isDefault());
+    }
 }
 
 TEST_F(ExportDialogTest, EscapeAndCloseEndTheDialog)
@@ -477,6 +556,23 @@ TEST_F(ExportDialogTest, ContextMenuHoldsTheAboutItemOnce)
     EXPECT_TRUE(event.isAccepted());
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
     menu->hide();
+}
+
+TEST_F(ExportDialogTest, RightClickOnAButtonOffersTheAboutItemToo)
+{
+    QMenu* menu = dialog.contextMenu();
+    ASSERT_NE(menu, nullptr);
+    showActive();
+    for (int id : {kOpenFileButtonId, kExportButtonId, kCloseButtonId}) {
+        SCOPED_TRACE(id);
+        QPushButton* target = button(id);
+        const QPoint inside(target->width() / 2, target->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, inside, target->mapToGlobal(inside));
+        QApplication::sendEvent(target, &event);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+        menu->hide();
+    }
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(ExportDialogTest, AboutItemOpensTheAboutBox)
