@@ -52,7 +52,7 @@ public:
     }
 
     // Appends a conversion: letter is the printf letter, modifier "h" or "", argument given
-    // through print(spec, buffer, size).
+    // through print(conversion, buffer, size).
     template <typename Print>
     void convert(char letter, const char* modifier, bool isNumber, Print print)
     {
@@ -63,21 +63,21 @@ public:
         const bool hex = isNumber && (flags_ & TextBuilder::kHex) != 0;
         if (hex)
             letter = 'x';
-        std::string spec = "%";
+        std::string conversion = "%";
         if (left)
-            spec += '-';
+            conversion += '-';
         if (isNumber && !hex && letter == 'i' && (flags_ & TextBuilder::kShowPlus) != 0)
-            spec += '+';
+            conversion += '+';
         if (field > kLargestModelWidth) {
             fail();
             return;
         }
         if (field != 0)
-            spec += std::to_string(field);
-        spec += modifier;
-        spec += letter;
+            conversion += std::to_string(field);
+        conversion += modifier;
+        conversion += letter;
         char piece[2 * kLargestModelWidth];
-        const int count = print(spec.c_str(), piece, sizeof piece);
+        const int count = print(conversion.c_str(), piece, sizeof piece);
         put(std::string(piece, static_cast<std::size_t>(count)));
     }
 
@@ -167,8 +167,8 @@ void appendNumber(TextBuilder& builder, Model& model, Number n, TextBuilder& (Te
                   char letter, const char* modifier)
 {
     (builder.*append)(n);
-    model.convert(letter, modifier, true, [n](const char* spec, char* out, std::size_t size) {
-        return std::snprintf(out, size, spec, n);
+    model.convert(letter, modifier, true, [n](const char* conversion, char* out, std::size_t size) {
+        return std::snprintf(out, size, conversion, n);
     });
 }
 
@@ -219,16 +219,16 @@ int buildText(const std::uint8_t* data, std::size_t size)
         case 1: {
             const std::string text = readText(input);
             builder.appendText(text.c_str());
-            model.convert('s', "", false, [&](const char* spec, char* out, std::size_t n) {
-                return std::snprintf(out, n, spec, text.c_str());
+            model.convert('s', "", false, [&](const char* conversion, char* out, std::size_t n) {
+                return std::snprintf(out, n, conversion, text.c_str());
             });
             break;
         }
         case 2: {
             const char c = static_cast<char>(input.u8());
             builder.appendChar(c);
-            model.convert('c', "", false, [&](const char* spec, char* out, std::size_t n) {
-                return std::snprintf(out, n, spec, c);
+            model.convert('c', "", false, [&](const char* conversion, char* out, std::size_t n) {
+                return std::snprintf(out, n, conversion, c);
             });
             break;
         }
