@@ -56,48 +56,72 @@ Db* ExportCommand::exporterFor(std::uint32_t type) noexcept
     return nullptr;
 }
 
-void ExportCommand::onExport(const std::string& sourceText)
+ExportOutcome ExportCommand::onExport(const std::string& sourceText)
 {
-    exportSource(sourcePathFromText(sourceText, kMaxSourceLength));
+    return exportSource(sourcePathFromText(sourceText, kMaxSourceLength));
 }
 
-void ExportCommand::exportSource(const std::string& sourcePath)
+ExportOutcome ExportCommand::exportSource(const std::string& sourcePath)
 {
+    // The source is opened before the destination is asked for: a path that names no
+    // readable file is told at once, and the file that was checked is the one exported.
+    Recording source(sourcePath);
+    if (!source.isOpen())
+        return refuse(source.openError()->message());
     const std::optional<std::string> destPath = chooser_.chooseDestination(DestinationRequest{});
     if (!destPath)
-        return;
-    exportTo(sourcePath, *destPath);
+        return ExportOutcome::refused;
+    return exportTo(source, *destPath);
 }
 
-void ExportCommand::exportTo(const std::string& sourcePath, const std::string& destPath)
+ExportOutcome ExportCommand::exportTo(const std::string& sourcePath, const std::string& destPath)
 {
+    Recording source(sourcePath);
+    return exportTo(source, destPath);
+}
+
+ExportOutcome ExportCommand::exportTo(Recording& source, const std::string& destPath)
+{
+    if (!source.isOpen())
+        return refuse(source.openError()->message());
     // The exporters create the destination before they read the source; a destination that
-    // is the source file itself, by whatever path or link, would empty the recording.
-    if (isSameFile(sourcePath, destPath)) {
-        sink_.showMessage(sameFileText(destPath));
-        return;
-    }
+    // is the open source itself, by whatever path or link, would empty the recording.
+    if (isSameFile(source.file(), destPath))
+        return refuse(sameFileText(destPath));
     PdbHeader header;
-    if (!readHeader(sourcePath, header, sink_))
-        return;
-    if (header.creator != kIvrelleCreator) {
-        sink_.showMessage(std::string(kNotIvrelleFileText));
-        return;
+    try {
+        header = source.header();
+    } catch (const FileError& error) {
+        return refuse(error.message());
     }
-    if (isConvertibleOlderVersion(header.version)) {
-        sink_.showMessage(std::string(kOlderFormatConvertibleText));
-        return;
-    }
-    if (header.version != kCurrentVersion) {
-        sink_.showMessage(std::string(kOlderFormatUnreadableText));
-        return;
-    }
+    if (header.creator != kIvrelleCreator)
+        return refuse(std::string(kNotIvrelleFileText));
+    if (isConvertibleOlderVersion(header.version))
+        return refuse(std::string(kOlderFormatConvertibleText));
+    if (header.version != kCurrentVersion)
+        return refuse(std::string(kOlderFormatUnreadableText));
     Db* exporter = exporterFor(header.type);
-    if (exporter == nullptr) {
-        sink_.showMessage(std::string(kTypeNotSupportedText));
-        return;
+    if (exporter == nullptr)
+        return refuse(std::string(kTypeNotSupportedText));
+    const std::size_t messagesBefore = sink_.count();
+    try {
+        exporter->exportToCsv(source, destPath);
+    } catch (const std::bad_alloc&) {
+        // Whatever was written stays; the export ends here and the next one starts afresh.
+        sink_.showMessage(std::string(kOutOfMemoryText));
     }
-    exporter->exportToCsv(sourcePath, destPath);
+    return finish(messagesBefore);
+}
+
+ExportOutcome ExportCommand::finish(std::size_t messagesBefore) const noexcept
+{
+    return sink_.count() == messagesBefore ? ExportOutcome::exported : ExportOutcome::exportedWithMessages;
+}
+
+ExportOutcome ExportCommand::refuse(const std::string& text)
+{
+    sink_.showMessage(text);
+    return ExportOutcome::refused;
 }
 
 } // namespace quillon

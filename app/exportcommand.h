@@ -12,6 +12,7 @@
 #include "pdbreader/livedatadb.h"
 #include "pdbreader/messagesink.h"
 #include "pdbreader/powertorquedb.h"
+#include "pdbreader/recording.h"
 
 namespace quillon {
 
@@ -24,13 +25,24 @@ inline constexpr std::string_view kOlderFormatUnreadableText =
     "This PDB file is stored in an older format not readable by the software.";
 inline constexpr std::string_view kTypeNotSupportedText =
     "This PDB file type is not yet supported by this software.";
+// An export that ran out of memory ends with this message; the next one starts afresh.
+inline constexpr std::string_view kOutOfMemoryText = "There is not enough memory to finish this export.";
 
 // The refusal of a destination that is the source itself: writing it would empty the
 // recording before it is read.
 std::string sameFileText(const std::string& destPath);
 
-// The Export command as plain logic: choose a destination, check the source's header and hand
-// both paths to the exporter of its type. It owns one exporter per type for its whole life, so
+// What became of one export, for the front ends to read: the CSV written without a message;
+// written (in part, or not at all) with messages; or refused by the checks before anything was
+// written.
+enum class ExportOutcome {
+    exported,
+    exportedWithMessages,
+    refused,
+};
+
+// The Export command as plain logic: open the source once, check its header and hand the open
+// recording to the exporter of its type. It owns one exporter per type for its whole life, so
 // every export of a type goes through the same object.
 class ExportCommand {
 public:
@@ -43,18 +55,41 @@ public:
 
     // The Export button: sourceText is the edit box's text, of which the first line, cut to
     // kMaxSourceLength characters, is the source path.
-    void onExport(const std::string& sourceText);
-    // Asks for the destination of sourcePath and exports it there; a cancel does nothing.
-    void exportSource(const std::string& sourcePath);
+    ExportOutcome onExport(const std::string& sourceText);
+    // Opens sourcePath, then asks for its destination and exports it there. A source that
+    // cannot be opened gets its message before anything is asked; a cancel does nothing.
+    ExportOutcome exportSource(const std::string& sourcePath);
     // Everything after the destination is known: refuse a destination that is the source
     // itself, read and check the header, dispatch to the type's exporter.
-    void exportTo(const std::string& sourcePath, const std::string& destPath);
+    ExportOutcome exportTo(const std::string& sourcePath, const std::string& destPath);
+    ExportOutcome exportTo(Recording& source, const std::string& destPath);
 
     // The exporter of a database type, or nullptr when the type is not supported.
     Db* exporterFor(std::uint32_t type) noexcept;
 
 private:
-    MessageSink& sink_;
+    // Passes every message on and counts them, so that an outcome can tell whether any came.
+    class CountingSink : public MessageSink {
+    public:
+        explicit CountingSink(MessageSink& sink) : sink_(sink) {}
+        void showMessage(const std::string& text) override
+        {
+            ++count_;
+            sink_.showMessage(text);
+        }
+        std::size_t count() const noexcept { return count_; }
+
+    private:
+        MessageSink& sink_;
+        std::size_t count_ = 0;
+    };
+
+    // The outcome of an export that got as far as its exporter.
+    ExportOutcome finish(std::size_t messagesBefore) const noexcept;
+    // Shows text and gives the refused outcome.
+    ExportOutcome refuse(const std::string& text);
+
+    CountingSink sink_;
     DestinationChooser& chooser_;
     // The long-lived exporters, one per supported type (each also has a row in exporterFor).
     PowerTorqueDb powerTorqueDb_{sink_};

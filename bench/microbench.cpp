@@ -42,7 +42,7 @@ void decodeLiveFrames(benchmark::State& state)
     // The sample area of a log without record entries starts at 874; chunks are read from the
     // last to the first, but for decoding cost the order does not matter.
     std::vector<RecvFrame> frames;
-    for (std::size_t at = 874; at + LiveDataDb::kSampleSize <= file.size(); at += LiveDataDb::kSampleSize)
+    for (std::size_t at = 874; at + LiveDataReader::kSampleSize <= file.size(); at += LiveDataReader::kSampleSize)
         frames.push_back(LiveDataDb::frameFromSample(file.data() + at));
     Obd decoder;
     CountingListener listener;

@@ -152,7 +152,6 @@ void exportOnce(const Workspace& workspace, const Bytes& source, bool passesHead
 
     RecordedSink sink;
     UnaskedChooser chooser;
-    const std::uint8_t fuelTrimBefore = Obd::getTwoByteFuelTrim();
     reports().clear();
     const ReportHandler previous = setReportHandler(recordReport);
     {
@@ -162,7 +161,6 @@ void exportOnce(const Workspace& workspace, const Bytes& source, bool passesHead
     setReportHandler(previous);
 
     require(readFile(workspace.source()) == source, "the source is unchanged by its export");
-    require(Obd::getTwoByteFuelTrim() == fuelTrimBefore, "the fuel-trim flag is given back");
 
     require(sink.messages.size() <= kMaxMessages, "at most three messages", [&] {
         return std::to_string(sink.messages.size()) + " messages";

@@ -179,24 +179,15 @@ std::int32_t protocolOf(std::uint8_t kind)
     return (kind & 1) != 0 ? static_cast<std::int8_t>(kind) : kind;
 }
 
-// Restores the process-wide flag and report handler on every way out.
+// Restores the report handler on every way out.
 class DecoderState {
 public:
-    explicit DecoderState(std::uint8_t fuelTrim)
-        : fuelTrim_(Obd::getTwoByteFuelTrim()), handler_(setReportHandler(recordReport))
-    {
-        Obd::setTwoByteFuelTrim(fuelTrim);
-    }
-    ~DecoderState()
-    {
-        setReportHandler(handler_);
-        Obd::setTwoByteFuelTrim(fuelTrim_);
-    }
+    DecoderState() : handler_(setReportHandler(recordReport)) {}
+    ~DecoderState() { setReportHandler(handler_); }
     DecoderState(const DecoderState&) = delete;
     DecoderState& operator=(const DecoderState&) = delete;
 
 private:
-    std::uint8_t fuelTrim_;
     ReportHandler handler_;
 };
 
@@ -206,8 +197,9 @@ int decodeFrames(const std::uint8_t* data, std::size_t size)
 {
     ByteReader input(data, size);
     const std::uint8_t fuelTrim = input.u8() & 1;
-    Obd decoder; // constructed before the flag is set: construction resets it
-    const DecoderState state(fuelTrim);
+    Obd decoder;
+    decoder.setTwoByteFuelTrim(fuelTrim);
+    const DecoderState state;
     CheckingListener listener;
     decoder.setListener(&listener);
 

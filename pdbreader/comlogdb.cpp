@@ -5,49 +5,27 @@
 
 namespace quillon {
 
-void ComLogAppInfo::decode(const std::uint8_t* bytes) noexcept
-{
-    ticksPerSecond = bigEndian16(bytes);
-    std::memcpy(title.data(), bytes + 2, title.size());
-}
-
-ComLogRec ComLogRec::decode(const std::uint8_t* bytes) noexcept
-{
-    ComLogRec record;
-    record.isSend = bytes[0];
-    record.ticks = bigEndian32(bytes + 2);
-    record.length = bigEndian16(bytes + 6);
-    std::memcpy(record.data.data(), bytes + 8, record.data.size());
-    return record;
-}
-
-bool ComLogDb::exportToCsv(const std::string& sourcePath, const std::string& destPath)
+bool ComLogDb::exportToCsv(Recording& source, const std::string& destPath)
 {
     appInfo_ = ComLogAppInfo{};
     bool hasRecords = false;
     const bool finished = runGuarded([&] {
-        // The source is opened first: when it cannot be, no CSV file is created, and a file
-        // already at destPath is left as it was.
-        InputFile source(sourcePath);
+        // The source is looked at first: when it could not be opened, no CSV file is created,
+        // and a file already at destPath is left as it was.
+        source.file();
         OutputFile destFile(destPath);
-        readHeaderFrom(source);
-        loadRecordList(source);
-        checkAppInfoId(kBadAppInfoIdText);
-        std::array<std::uint8_t, ComLogAppInfo::kSize> block;
-        readAppInfoBlock(source, block);
-        appInfo_.decode(block.data());
+        ComLogReader reader(source, sink(), state());
+        appInfo_ = reader.readAppInfo();
         writeHeader(destFile);
         // The header lines reach the disk before the rows are read, so that a destination
         // that cannot take them ends the export with the disk-full message and not with a
         // later error of the rows.
         destFile.flush();
-        hasRecords = header_.numRecords != 0;
+        hasRecords = reader.header().numRecords != 0;
         // Rows count up from the record stored last; a record that the file does not hold
         // whole is left out of the numbering, and the pass ends with the past-the-end message.
         std::int64_t row = 0;
-        readRecordsBackwards<ComLogRec::kSize>(source, ComLogAppInfo::kSize, [&](const std::uint8_t* bytes) {
-            writeRow(destFile, ++row, ComLogRec::decode(bytes));
-        });
+        reader.readFrames([&](const ComLogRec& record) { writeRow(destFile, ++row, record); });
         destFile.close();
     });
     return finished && hasRecords;

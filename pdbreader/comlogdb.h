@@ -6,34 +6,10 @@
 #include <string>
 
 #include "pdbreader/db.h"
+#include "pdbreader/comlogreader.h"
 #include "pdbreader/framedescribe.h"
 
 namespace quillon {
-
-// The AppInfo block of a communication log: the tick rate and the log's title.
-struct ComLogAppInfo {
-    static constexpr std::size_t kSize = 34;
-
-    // A new block, and the block before every read: rate 0 and an empty title, so that an
-    // export never shows what an earlier one read.
-    std::uint16_t ticksPerSecond = 0;
-    std::array<char, 32> title{}; // up to the first NUL, or all 32 bytes when there is none
-
-    // Fills the block from its kSize bytes as stored, converting ticksPerSecond.
-    void decode(const std::uint8_t* bytes) noexcept;
-};
-
-// One logged frame.
-struct ComLogRec {
-    static constexpr std::size_t kSize = 24;
-
-    std::uint8_t isSend = 0;   // nonzero: sent by the handheld; 0: received from the interface
-    std::uint32_t ticks = 0;   // tick count at which the frame was logged
-    std::uint16_t length = 0;  // valid bytes at the start of data; the handheld writes at most 16
-    FrameBytes data{};         // the whole 16 bytes of the record, valid or not
-
-    static ComLogRec decode(const std::uint8_t* bytes) noexcept;
-};
 
 // Exports communication logs (type 5) in one pass over the source: the title line, the column
 // line, then one row per logged frame from the one stored last to the one stored first:
@@ -46,7 +22,8 @@ public:
 
     // True when every record was written; false on every failure (already shown) and for a log
     // without records.
-    bool exportToCsv(const std::string& sourcePath, const std::string& destPath) override;
+    using Db::exportToCsv;
+    bool exportToCsv(Recording& source, const std::string& destPath) override;
 
     // The two header lines: "title,ticksPerSecond," and the column names.
     void writeHeader(OutputFile& destFile) const;

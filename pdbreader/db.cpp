@@ -1,5 +1,7 @@
 #include "pdbreader/db.h"
 
+#include "pdbreader/recording.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -112,53 +114,17 @@ void checkTicksPerSecond(std::uint32_t ticksPerSecond)
         throw DbError(kTicksTooHighText);
 }
 
+Db::Db(MessageSink& sink) : sink_(sink), state_(std::make_unique<ReadState>()) {}
+
 Db::~Db() = default;
 
-void Db::readHeaderFrom(InputFile& source)
+bool Db::exportToCsv(const std::string& sourcePath, const std::string& destPath)
 {
-    header_ = PdbHeader{};
-    header_ = readHeaderOf(source);
+    Recording source(sourcePath);
+    return exportToCsv(source, destPath);
 }
 
-void Db::loadRecordList(InputFile& source)
-{
-    entries_.clear();
-    entries_.reserve(header_.numRecords);
-    source.seek(kRecordListOffset);
-    for (std::uint32_t k = 0; k < header_.numRecords; ++k) {
-        std::array<std::uint8_t, kRecordEntrySize> bytes{};
-        if (source.read(bytes.data(), bytes.size()) != bytes.size())
-            raisePastTheEnd(source);
-        entries_.push_back(RecordEntry::decode(bytes.data()));
-    }
-}
-
-void Db::checkAppInfoId(std::string_view text) const
-{
-    if (header_.appInfoID == 0)
-        throw DbError(text);
-}
-
-void Db::readExact(InputFile& source, std::uint64_t offset, void* bytes, std::size_t count)
-{
-    if (!readWhole(source, offset, bytes, count))
-        raisePastTheEnd(source);
-}
-
-bool Db::readWhole(InputFile& source, std::uint64_t offset, void* bytes, std::size_t count)
-{
-    return readSome(source, offset, bytes, count) == count;
-}
-
-std::size_t Db::readSome(InputFile& source, std::uint64_t offset, void* bytes, std::size_t count)
-{
-    source.seek(offset);
-    return source.read(bytes, count);
-}
-
-void Db::raisePastTheEnd(const InputFile& source)
-{
-    throw FileError(FileErrorKind::pastTheEnd, source.path());
-}
+const PdbHeader& Db::header() const noexcept { return state_->header; }
+const std::vector<RecordEntry>& Db::entries() const noexcept { return state_->entries; }
 
 } // namespace quillon

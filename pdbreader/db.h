@@ -1,35 +1,12 @@
 #pragma once
 
-// The .pdb container (header, record list, layout) and the reader base that every exporter
-// derives from.
-//
-// How an exporter uses the base. Every pass over the source opens it afresh and runs inside
-// runGuarded, which shows a FileError or DbError through the sink and turns it into false:
-//
-//     bool MyDb::readRecords(const std::string& sourcePath, std::vector<MyRec>& records)
-//     {
-//         return runGuarded([&] {
-//             InputFile source(sourcePath);                  // open (closed on every way out)
-//             readHeaderFrom(source);                        // header, converted
-//             loadRecordList(source);                        // entries
-//             checkAppInfoId(kBadAppInfoIdText);             // DbError when appInfoID is 0
-//             readRecordsBackwards<kMyRecSize>(source, kMyAppInfoSize,
-//                 [&](const std::uint8_t* bytes) { records.push_back(decode(bytes)); });
-//         });
-//     }
-//
-// A pass with its own record order uses readWhole per record and raisePastTheEnd once at the
-// end for the records that the file does not hold whole; readSome gives what a short read
-// delivered (a chunk of samples of which only the whole ones are used).
-//
-// An AppInfo block is read with readAppInfoBlock into a raw byte array that is decoded only
-// when the call returns: a block the file does not hold whole raises the past-the-end error
-// and the caller's decoded block keeps its initial values. Time fields go through
-// writeTimeField (or ticksToMilliseconds), the rate test through checkTicksPerSecond.
+// The .pdb container (header, record list, layout), the AppInfo block that runs share, the
+// helpers of the time column, and the base of the four CSV exporters.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -173,20 +150,27 @@ void writeTimeField(OutputFile& destFile, std::uint32_t ticks, std::uint32_t tic
 // Raises DbError "Ticks per second too high!" for a rate above 1000.
 void checkTicksPerSecond(std::uint32_t ticksPerSecond);
 
-// The abstract exporter: what every .pdb file has, and the one operation that the Export
-// command drives. Exporters are long-lived: header and entries keep the values of the last
-// read until the next read replaces them.
+class Recording;
+struct ReadState;
+
+// The abstract exporter: the one operation that the Export command drives. Exporters are
+// long-lived: header and entries keep the values of the last read until the next read
+// replaces them.
 class Db {
 public:
-    explicit Db(MessageSink& sink) : sink_(sink) {}
+    explicit Db(MessageSink& sink);
     virtual ~Db();
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
 
-    virtual bool exportToCsv(const std::string& sourcePath, const std::string& destPath) = 0;
+    // Writes the CSV of an open recording to destPath. Every failure is shown through the
+    // sink; true when the export ran to its end.
+    virtual bool exportToCsv(Recording& source, const std::string& destPath) = 0;
+    // Opens sourcePath once and exports it, as above.
+    bool exportToCsv(const std::string& sourcePath, const std::string& destPath);
 
-    const PdbHeader& header() const noexcept { return header_; }
-    const std::vector<RecordEntry>& entries() const noexcept { return entries_; }
+    const PdbHeader& header() const noexcept;
+    const std::vector<RecordEntry>& entries() const noexcept;
 
 protected:
     // Runs body; a FileError or DbError raised in it is shown through the sink and gives
@@ -198,69 +182,19 @@ protected:
             std::forward<Body>(body)();
             return true;
         } catch (const FileError& error) {
-            show(error);
+            sink_.showMessage(error.message());
         } catch (const DbError& error) {
-            show(error);
+            sink_.showMessage(error.message());
         }
         return false;
     }
 
-    void show(const FileError& error) { sink_.showMessage(error.message()); }
-    void show(const DbError& error) { sink_.showMessage(error.message()); }
     MessageSink& sink() const noexcept { return sink_; }
-
-    // Reads and converts the header into header_. A file shorter than a header raises the
-    // past-the-end error and leaves header_ cleared.
-    void readHeaderFrom(InputFile& source);
-    // Empties entries_, then reads header_.numRecords entries from offset 78. Entries the
-    // file holds whole are kept; a cut list raises the past-the-end error.
-    void loadRecordList(InputFile& source);
-    // Raises DbError with text when header_ has no AppInfo block (appInfoID 0).
-    void checkAppInfoId(std::string_view text) const;
-    // Seeks to header_.appInfoID and reads exactly block.size() bytes into block. A block the
-    // file does not hold whole raises the past-the-end error; block is then not to be used.
-    template <std::size_t N>
-    void readAppInfoBlock(InputFile& source, std::array<std::uint8_t, N>& block)
-    {
-        readExact(source, header_.appInfoID, block.data(), N);
-    }
-
-    // Reads the header_.numRecords records of RecordSize bytes that follow an AppInfo block of
-    // appInfoSize bytes, from the last in the file to the first, and hands each one that the
-    // file holds whole to take(const std::uint8_t* bytes). Records the file does not hold
-    // whole are skipped; once all have been tried, the past-the-end error is raised if any was
-    // skipped, so that a cut file gives its whole records and one message.
-    template <std::size_t RecordSize, typename Take>
-    void readRecordsBackwards(InputFile& source, std::size_t appInfoSize, Take&& take)
-    {
-        bool cut = false;
-        for (std::uint64_t k = header_.numRecords; k-- > 0;) {
-            std::array<std::uint8_t, RecordSize> bytes;
-            if (!readWhole(source, recordOffset(header_, appInfoSize, RecordSize, k), bytes.data(),
-                           RecordSize)) {
-                cut = true;
-                continue;
-            }
-            take(static_cast<const std::uint8_t*>(bytes.data()));
-        }
-        if (cut)
-            raisePastTheEnd(source);
-    }
-
-    // Reads count bytes at offset; raises the past-the-end error when fewer arrive.
-    static void readExact(InputFile& source, std::uint64_t offset, void* bytes, std::size_t count);
-    // Reads count bytes at offset; true when all arrived. On false the bytes are not to be used.
-    static bool readWhole(InputFile& source, std::uint64_t offset, void* bytes, std::size_t count);
-    // Reads up to count bytes at offset and gives how many arrived.
-    static std::size_t readSome(InputFile& source, std::uint64_t offset, void* bytes, std::size_t count);
-    // The error that tells that the source ends before a block or record it should hold.
-    [[noreturn]] static void raisePastTheEnd(const InputFile& source);
-
-    PdbHeader header_;
-    std::vector<RecordEntry> entries_;
+    ReadState& state() noexcept { return *state_; }
 
 private:
     MessageSink& sink_;
+    std::unique_ptr<ReadState> state_;
 };
 
 } // namespace quillon

@@ -186,6 +186,9 @@ InputFile::InputFile(const std::string& path)
       fullPath_(fullPathOf(path)),
       buffer_(std::make_unique<unsigned char[]>(kBufferSize))
 {
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0)
+        identity_ = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 InputFile::~InputFile()
@@ -194,7 +197,7 @@ InputFile::~InputFile()
         ::close(fd_);
 }
 
-std::size_t InputFile::readAt(std::uint64_t offset, unsigned char* into, std::size_t count)
+std::size_t InputFile::preadAll(std::uint64_t offset, unsigned char* into, std::size_t count)
 {
     std::size_t done = 0;
     while (done < count) {
@@ -221,7 +224,7 @@ void InputFile::fillBuffer(std::uint64_t position, std::size_t wanted)
     }
     bufferFill_ = 0;
     bufferStart_ = start;
-    bufferFill_ = readAt(start, buffer_.get(), kBufferSize);
+    bufferFill_ = preadAll(start, buffer_.get(), kBufferSize);
 }
 
 std::size_t InputFile::read(void* buffer, std::size_t count)
@@ -240,7 +243,7 @@ std::size_t InputFile::read(void* buffer, std::size_t count)
         }
         const std::size_t wanted = count - done;
         if (wanted >= kBufferSize) {
-            const std::size_t got = readAt(position_, into + done, wanted);
+            const std::size_t got = preadAll(position_, into + done, wanted);
             position_ += got;
             done += got;
             break;
@@ -387,6 +390,15 @@ bool isSameFile(const std::string& a, const std::string& b)
     if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0)
         return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool isSameFile(const InputFile& source, const std::string& path)
+{
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return false;
+    return source.identity() ==
+           FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 } // namespace quillon

@@ -49,6 +49,13 @@ private:
 // The one place where operating-system error numbers become kinds.
 FileErrorKind fileErrorKindFromErrno(int error) noexcept;
 
+// Which file a name or an open file is: its device and inode.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // A file opened for reading only, raw bytes, not shared while open. Reads are buffered but
 // return exactly the bytes of the file; a read at the end returns fewer bytes without error.
 class InputFile {
@@ -62,8 +69,17 @@ public:
     std::size_t read(void* buffer, std::size_t count);
     // Moves to offset bytes from the start; moving past the end is no error.
     void seek(std::uint64_t offset);
+    // Reads up to count bytes at offset, as seek and read do: the file's position is its own,
+    // so every pass over one open file reads what it asks for, wherever another pass left off.
+    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t count)
+    {
+        seek(offset);
+        return read(buffer, count);
+    }
     // The full path of the open file, used in the messages of failures after the open.
     const std::string& path() const noexcept { return fullPath_; }
+    // The file that is open, whatever has become of its path since.
+    FileIdentity identity() const noexcept { return identity_; }
 
     // Size of the internal read buffer; reads of at least this size bypass it.
     static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -75,10 +91,11 @@ private:
     // window and not one each.
     void fillBuffer(std::uint64_t position, std::size_t wanted);
     // Reads from the file at offset until count bytes arrived or the file ended.
-    std::size_t readAt(std::uint64_t offset, unsigned char* into, std::size_t count);
+    std::size_t preadAll(std::uint64_t offset, unsigned char* into, std::size_t count);
 
     int fd_ = -1;
     std::string fullPath_;
+    FileIdentity identity_;
     std::uint64_t bufferStart_ = 0; // file offset of buffer_[0]
     std::size_t bufferFill_ = 0;    // valid bytes in buffer_
     std::uint64_t position_ = 0;    // logical read position
@@ -142,5 +159,7 @@ private:
 // True when both paths name the same existing file (the same device and inode), whatever
 // links or relative parts lead to it.
 bool isSameFile(const std::string& a, const std::string& b);
+// True when path names the file that is open as source (the same device and inode).
+bool isSameFile(const InputFile& source, const std::string& path);
 
 } // namespace quillon

@@ -158,20 +158,60 @@ TEST_F(ExportCommandTest, TheDestinationIsAskedForAsACsvFile)
 
 TEST_F(ExportCommandTest, CancelDoesNothingAtAll)
 {
-    // A source that is not there would give a message if its header were read.
+    // A source with a header that would be refused if it were read.
+    writeBytes(source(), Bytes(10, 0));
     chooser.answers = {std::nullopt};
-    command.onExport(scratch.file("missing.pdb"));
+    EXPECT_EQ(command.onExport(source()), ExportOutcome::refused);
     EXPECT_EQ(chooser.requests.size(), 1u);
     EXPECT_TRUE(sink.messages.empty());
 }
 
-TEST_F(ExportCommandTest, AnEmptyEditBoxAsksFirstThenReportsThePath)
+TEST_F(ExportCommandTest, ASourceThatCannotBeOpenedIsToldBeforeTheDestinationIsAskedFor)
 {
-    chooser.answers = {dest()};
-    command.onExport("");
-    EXPECT_EQ(chooser.requests.size(), 1u);
-    EXPECT_EQ(sink.messages, std::vector<std::string>{" contains an invalid path."});
-    EXPECT_FALSE(fileExists(dest()));
+    const std::string missing = scratch.file("missing.pdb");
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"", " contains an invalid path."},
+        {missing, missing + " was not found."},
+        {scratch.path(), "Access to " + scratch.path() + " was denied."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        sink.messages.clear();
+        chooser.answers = {dest()};
+        EXPECT_EQ(command.onExport(c.text), ExportOutcome::refused);
+        EXPECT_TRUE(chooser.requests.empty());
+        EXPECT_EQ(sink.messages, std::vector<std::string>{c.message});
+        EXPECT_FALSE(fileExists(dest()));
+    }
+}
+
+TEST_F(ExportCommandTest, TheOutcomeTellsExportedFromExportedWithMessagesFromRefused)
+{
+    validRun(1).writeTo(source());
+    EXPECT_EQ(command.exportTo(source(), dest()), ExportOutcome::exported);
+    validRun(1).appInfoID(0).writeTo(source());
+    EXPECT_EQ(command.exportTo(source(), dest()), ExportOutcome::exportedWithMessages);
+    EXPECT_EQ(command.exportTo(source(), scratch.file("no/dir/run.csv")), ExportOutcome::exportedWithMessages);
+    PdbBuilder().creator(0x41424344).writeTo(source());
+    EXPECT_EQ(command.exportTo(source(), dest()), ExportOutcome::refused);
+    EXPECT_EQ(command.exportTo(source(), source()), ExportOutcome::refused);
+}
+
+TEST_F(ExportCommandTest, TheExportReadsTheFileItOpenedWhateverHappensToThePath)
+{
+    // The recording is opened, then another recording is renamed over its path before the
+    // export reads anything: the export is of the first recording only.
+    validRun(1).writeTo(source());
+    const std::string other = scratch.file("other.pdb");
+    writeBytes(other, liveDataRecording({"L", "I", "V", "E", "!"}, {vpwSample({0x41, 0x05, 0x7B})}).build());
+    Recording opened(source());
+    std::filesystem::rename(other, source());
+    EXPECT_EQ(command.exportTo(opened, dest()), ExportOutcome::exported);
+    EXPECT_EQ(readText(dest()), "A,B,C,D,E\r\nSample,RPM,Time (mS)\r\n1,1000,5000\r\n");
+    EXPECT_TRUE(sink.messages.empty());
 }
 
 TEST_F(ExportCommandTest, ADestinationThatIsTheSourceIsRefused)

@@ -2,6 +2,10 @@
 
 #include "pdbreader/livedatadb.h"
 
+#include <span>
+
+#include "pdbreader/recording.h"
+
 #include <chrono>
 #include <functional>
 #include <ostream>
@@ -25,13 +29,9 @@ using namespace testsupport;
 const std::array<std::string_view, 5> kTexts = {"A", "B", "C", "D", "E"};
 const std::string kTitles = "A,B,C,D,E\r\nSample,PID,Value Metric,Value English\r\n";
 
-// Runs exports on one LiveDataDb with the decoder's reports captured and the process-wide
-// fuel-trim flag given back afterwards.
+// Runs exports on one LiveDataDb with the decoder's reports captured.
 class LiveDataTest : public ::testing::Test {
 protected:
-    void SetUp() override { savedTrim_ = Obd::getTwoByteFuelTrim(); }
-    void TearDown() override { Obd::setTwoByteFuelTrim(savedTrim_); }
-
     // Exports the recording bytes; returns the CSV written.
     std::string exportBytes(const Bytes& recording, const std::string& name = "live")
     {
@@ -59,9 +59,6 @@ protected:
     test::ReportCapture reports;
     bool lastResult = false;
     std::string lastSource;
-
-private:
-    std::uint8_t savedTrim_ = 0;
 };
 
 const std::string kPastEnd = "An attempt was made to access @ past its end.";
@@ -287,12 +284,10 @@ TEST_F(LiveDataTest, TextsWithoutNulStopAtTheirField)
 
 TEST_F(LiveDataTest, MissingAppInfoBlockIsReportedByBothPasses)
 {
-    Obd::setTwoByteFuelTrim(1);
     const Bytes file = liveDataRecording(kTexts, {vpwSample({0x41, 0x05, 0x7B})}, 1).appInfoID(0).build();
     EXPECT_EQ(exportBytes(file), ",,,,\r\nSample,PID,Value Metric,Value English\r\n");
     EXPECT_EQ(messages(), (std::vector<std::string>{"Bad app info ID!", "Bad app info ID!"}));
     EXPECT_TRUE(lastResult);
-    EXPECT_EQ(Obd::getTwoByteFuelTrim(), 1);
 }
 
 TEST_F(LiveDataTest, ShortAppInfoBlockKeepsTheInitialBlock)
@@ -314,8 +309,10 @@ TEST_F(LiveDataTest, AppInfoBlockIsDecoded)
     block[793] = 0x77;
     const std::string source = scratch.file("block.pdb");
     writeBytes(source, PdbBuilder().type(2).appInfo(block).build());
-    LiveDataAppInfo appInfo;
-    ASSERT_TRUE(exporter.readAppInfo(source, appInfo));
+    Recording recording(source);
+    ReadState state;
+    const LiveDataAppInfo appInfo = LiveDataReader(recording, sink, state).readAppInfo();
+    EXPECT_TRUE(sink.messages.empty());
     EXPECT_EQ(fieldText(appInfo.runAppInfo.text1), "t1");
     EXPECT_EQ(fieldText(appInfo.runAppInfo.text5), "t5");
     EXPECT_EQ(appInfo.runAppInfo.ticksPerSecond, 100);
@@ -333,12 +330,19 @@ TEST_F(LiveDataTest, AppInfoBlockIsDecoded)
     EXPECT_EQ(fresh.sampleCount, 0u);
 }
 
-TEST_F(LiveDataTest, ReadRecordsReplacesTheFrames)
+TEST_F(LiveDataTest, TheSamplePassGivesTheFramesInDecodingOrder)
 {
     const std::string source = scratch.file("frames.pdb");
     writeBytes(source, liveDataRecording(kTexts, {vpwSample({0x41, 0x05, 0x7B}), canSample({0x02, 0x41, 0x00})}).build());
-    std::vector<RecvFrame> messages(3);
-    ASSERT_TRUE(exporter.readRecords(source, messages));
+    Recording recording(source);
+    ReadState state;
+    LiveDataReader reader(recording, sink, state);
+    reader.beginSamples();
+    std::vector<RecvFrame> messages;
+    std::span<const RecvFrame> chunk;
+    while (reader.nextChunk(chunk))
+        messages.insert(messages.end(), chunk.begin(), chunk.end());
+    EXPECT_TRUE(sink.messages.empty());
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].protocol, 0);
     EXPECT_EQ(messages[1].protocol, 5);
@@ -351,33 +355,26 @@ TEST_F(LiveDataTest, ReadRecordsReplacesTheFrames)
 
 // ---- state across exports -----------------------------------------------------------------
 
-TEST_F(LiveDataTest, FuelTrimFlagIsGivenBack)
+TEST_F(LiveDataTest, EveryExportDecodesWithItsOwnRecordingsFuelTrimFlag)
 {
-    const Bytes file = liveDataRecording(kTexts, {canSample({0x06, 0x41, 0x06, 0x80, 0x85, 0x0D, 0x64})}, 1).build();
-    Obd::setTwoByteFuelTrim(0);
-    EXPECT_EQ(exportBytes(file), kTitles + "1,6,0.0,\r\n2,13,100,62\r\n");
-    EXPECT_EQ(Obd::getTwoByteFuelTrim(), 0);
-
-    const Bytes without = liveDataRecording(kTexts, {canSample({0x06, 0x41, 0x06, 0x80, 0x85, 0x0D, 0x64})}, 0).build();
-    Obd::setTwoByteFuelTrim(3);
-    EXPECT_EQ(exportBytes(without), kTitles + "1,6,0.0,\r\n2,133,,\r\n");
-    EXPECT_EQ(Obd::getTwoByteFuelTrim(), 3);
+    const Bytes sample = canSample({0x06, 0x41, 0x06, 0x80, 0x85, 0x0D, 0x64});
+    const std::string twoBytes = kTitles + "1,6,0.0,\r\n2,13,100,62\r\n";
+    const std::string oneByte = kTitles + "1,6,0.0,\r\n2,133,,\r\n";
+    EXPECT_EQ(exportBytes(liveDataRecording(kTexts, {sample}, 1).build(), "with"), twoBytes);
+    EXPECT_EQ(exportBytes(liveDataRecording(kTexts, {sample}, 0).build(), "without"), oneByte);
+    EXPECT_EQ(exportBytes(liveDataRecording(kTexts, {sample}, 1).build(), "again"), twoBytes);
 }
 
-TEST_F(LiveDataTest, FuelTrimFlagIsGivenBackAfterAFailedExport)
+TEST_F(LiveDataTest, AFailedDestinationEndsTheExportBeforeTheSamples)
 {
     const std::string source = scratch.file("trim.pdb");
     writeBytes(source, liveDataRecording(kTexts, {vpwSample({0x41, 0x05, 0x7B})}, 1).build());
-    Obd::setTwoByteFuelTrim(0);
     EXPECT_FALSE(exporter.exportToCsv(source, scratch.file("missing/out.csv")));
-    EXPECT_EQ(Obd::getTwoByteFuelTrim(), 0);
     EXPECT_EQ(sink.messages.size(), 1u);
 
-    // A destination that takes no bytes fails after the flag was set from the recording.
     if (fileExists("/dev/full")) {
         sink.messages.clear();
         EXPECT_FALSE(exporter.exportToCsv(source, "/dev/full"));
-        EXPECT_EQ(Obd::getTwoByteFuelTrim(), 0);
         EXPECT_EQ(sink.messages, std::vector<std::string>{"Disk full while accessing /dev/full."});
 
         // The title lines cannot be written: the sample pass never runs, so a recording

@@ -105,7 +105,6 @@ class ObdTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedTrim_ = Obd::getTwoByteFuelTrim();
         activeLog = &log;
         previousHandler_ = setReportHandler(recordReport);
         decoder.setListener(&listener);
@@ -114,7 +113,6 @@ protected:
     {
         setReportHandler(previousHandler_);
         activeLog = nullptr;
-        Obd::setTwoByteFuelTrim(savedTrim_);
     }
 
     void feed(const std::vector<RecvFrame>& frames)
@@ -130,7 +128,6 @@ protected:
     Obd decoder;
 
 private:
-    std::uint8_t savedTrim_ = 0;
     ReportHandler previousHandler_ = nullptr;
 };
 
@@ -315,35 +312,20 @@ TEST_F(ObdTest, WithoutListenerNothingIsDelivered)
 TEST_F(ObdTest, FuelTrimFlagGivesTwoDataBytes)
 {
     const RecvFrame trim = canFrame({0x06, 0x41, 0x06, 0x80, 0x85, 0x0D, 0x64});
-    Obd::setTwoByteFuelTrim(1);
+    decoder.setTwoByteFuelTrim(1);
     feed({trim});
-    Obd::setTwoByteFuelTrim(0);
+    decoder.setTwoByteFuelTrim(0);
     feed({trim});
     EXPECT_EQ(log.entries, (std::vector<std::string>{"1: current 6 0.0/", "1: current 13 100/62",
                                                      "2: current 6 0.0/", "2: current 133 /"}));
 }
 
-TEST_F(ObdTest, ConstructionCopiesTheDetectedFlag)
+TEST_F(ObdTest, ANewDecoderGivesTheFuelTrimsOneDataByte)
 {
-    Obd::setTwoByteFuelTrim(1);
-    { Obd fresh; }
-    EXPECT_EQ(Obd::getTwoByteFuelTrim(), Obd::detectedTwoByteFuelTrim());
-    EXPECT_EQ(Obd::getTwoByteFuelTrim(), 0);
-
-    Obd::setDetectedTwoByteFuelTrim(1);
-    { Obd fresh; }
-    Obd::setDetectedTwoByteFuelTrim(0);
-    EXPECT_EQ(Obd::getTwoByteFuelTrim(), 1);
-}
-
-TEST_F(ObdTest, InstanceIsOneObjectAndKeepsTheFlag)
-{
-    Obd::setTwoByteFuelTrim(1);
-    Obd& first = Obd::instance();
-    EXPECT_EQ(Obd::getTwoByteFuelTrim(), 1);
-    EXPECT_EQ(&Obd::instance(), &first);
-    Obd::setTwoByteFuelTrim(0);
-    EXPECT_EQ(first.getTwoByteFuelTrim(), 0);
+    decoder.setTwoByteFuelTrim(1);
+    Obd fresh;
+    EXPECT_EQ(fresh.twoByteFuelTrim(), 0);
+    EXPECT_EQ(decoder.twoByteFuelTrim(), 1); // each decoder has its own flag
 }
 
 // ---- CAN reassembly -----------------------------------------------------------------------

@@ -10,6 +10,8 @@
 
 #include "pdbreader/accelerationdb.h"
 #include "pdbreader/powertorquedb.h"
+#include "pdbreader/recording.h"
+#include "pdbreader/runreader.h"
 #include "tests/support/pdbbuilder.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/scratchdir.h"
@@ -290,19 +292,20 @@ TEST_F(RunExportFailureTest, ASecondExportStartsAfresh)
     EXPECT_TRUE(sink.messages.empty());
 }
 
-TEST_F(RunExportFailureTest, RecordPassesKeepTheFileOrderReversed)
+TEST_F(RunExportFailureTest, TheSamplePassGivesTheSamplesInFileOrder)
 {
     const std::string source = scratch.file("run.pdb");
     dynoRun(100, {{1, 10}, {2, 20}, {3, 30}}).writeTo(source);
-    std::vector<PowerTorqueRec> records;
-    ASSERT_TRUE(dyno.readRecords(source, records));
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0].rpm, 3);
-    EXPECT_EQ(records[2].ticks, 10u);
-    // The caller's list is appended to, not replaced.
-    ASSERT_TRUE(dyno.readRecords(source, records));
-    EXPECT_EQ(records.size(), 6u);
-    EXPECT_EQ(dyno.entries().size(), 3u);
+    Recording recording(source);
+    ReadState state;
+    RunReader reader(recording, sink, state, kPowerTorqueLayout);
+    const std::vector<RunSample> samples = reader.readSamples();
+    ASSERT_EQ(samples.size(), 3u);
+    EXPECT_EQ(samples[0].value, 1);
+    EXPECT_EQ(samples[0].ticks, 10u);
+    EXPECT_EQ(samples[2].value, 3);
+    EXPECT_EQ(reader.entries().size(), 3u);
+    EXPECT_TRUE(sink.messages.empty());
 }
 
 TEST_F(RunExportFailureTest, TheLargestRecordingIsExportedWhole)
@@ -334,15 +337,21 @@ TEST_F(RunExportFailureTest, TheLargestRecordingIsExportedWhole)
     EXPECT_EQ(lines.back(), "65535,0,0");
 }
 
-TEST_F(RunExportFailureTest, AccelerationReadsItsAppInfoThroughAPowerTorqueReader)
+TEST_F(RunExportFailureTest, AccelerationSamplesAreTheFirstByteAndTheirAppInfoIsTheRunBlock)
 {
     const std::string source = scratch.file("accel.pdb");
-    accelRun(50, {{10, 1}}).writeTo(source);
-    RunAppInfo appInfo;
-    ASSERT_TRUE(accel.readAppInfo(source, appInfo));
+    accelRun(50, {{10, 1}, {200, 2}}).writeTo(source);
+    Recording recording(source);
+    ReadState state;
+    RunReader reader(recording, sink, state, kAccelerationLayout);
+    const RunAppInfo appInfo = reader.readAppInfo();
     EXPECT_EQ(appInfo.ticksPerSecond, 50);
     EXPECT_EQ(fieldText(appInfo.text1), "A");
-    EXPECT_EQ(accel.header().type, 0u); // the header went into the temporary reader
+    EXPECT_EQ(reader.header().type, 4u); // read from the one open file
+    const std::vector<RunSample> samples = reader.readSamples();
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[1].value, 200); // the 0xFF after the speed is not part of it
+    EXPECT_EQ(samples[1].ticks, 2u);
 }
 
 } // namespace

@@ -114,9 +114,6 @@ std::vector<Bytes> responseSamples(Expected& expected)
 
 class VehicleResponsesExportTest : public ::testing::Test {
 protected:
-    void SetUp() override { savedTrim_ = Obd::getTwoByteFuelTrim(); }
-    void TearDown() override { Obd::setTwoByteFuelTrim(savedTrim_); }
-
     std::string exportSamples(const std::vector<Bytes>& samples)
     {
         const std::string source = scratch.file("responses.pdb");
@@ -130,9 +127,6 @@ protected:
     testsupport::RecordingSink sink;
     LiveDataDb exporter{sink};
     test::ReportCapture reports;
-
-private:
-    std::uint8_t savedTrim_ = 0;
 };
 
 // The samples are real answers: the decoder turns them into the records counted above.

@@ -57,22 +57,19 @@ DestinationPlan planDestinations(const Options& options)
     return plan;
 }
 
-void ArgumentChooser::prepare(const std::string& sourcePath, const std::string& destPath)
+std::string csvDestination(const std::string& planned)
 {
-    sourcePath_ = sourcePath;
-    destPath_ = destPath;
+    if (fs::path(planned).extension().empty())
+        return planned + ".csv";
+    return planned;
 }
 
-std::optional<std::string> ArgumentChooser::chooseDestination(const DestinationRequest& request)
+std::optional<std::string> existingDestinationText(const std::string& sourcePath, const std::string& destPath,
+                                                   bool force)
 {
-    std::string dest = destPath_;
-    if (fs::path(dest).extension().empty())
-        dest += "." + request.defaultExtension;
-    if (request.confirmOverwrite && !force_ && nameExists(dest) && !isSameFile(sourcePath_, dest)) {
-        sink_.showMessage(dest + " exists already; use --force to replace it.");
+    if (force || !nameExists(destPath) || isSameFile(sourcePath, destPath))
         return std::nullopt;
-    }
-    return dest;
+    return destPath + " exists already; use --force to replace it.";
 }
 
 } // namespace quillon::cli

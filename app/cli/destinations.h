@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "app/cli/options.h"
-#include "app/destinationchooser.h"
-#include "pdbreader/messagesink.h"
 
 namespace quillon::cli {
 
@@ -21,22 +19,14 @@ struct DestinationPlan {
 // one destination of a single source.
 DestinationPlan planDestinations(const Options& options);
 
-// Answers the Export command's request for a destination from the arguments, as the save
-// dialog would: a name without extension gets the default one, and an existing file is
-// replaced only with --force (otherwise the export is cancelled with a message). A destination
-// that is the source itself is handed on, for the Export command to refuse.
-class ArgumentChooser : public DestinationChooser {
-public:
-    ArgumentChooser(MessageSink& sink, bool force) : sink_(sink), force_(force) {}
+// The file an export writes for a planned destination: a name without extension gets .csv, as
+// the save dialog adds it.
+std::string csvDestination(const std::string& planned);
 
-    void prepare(const std::string& sourcePath, const std::string& destPath);
-    std::optional<std::string> chooseDestination(const DestinationRequest& request) override;
-
-private:
-    MessageSink& sink_;
-    bool force_;
-    std::string sourcePath_;
-    std::string destPath_;
-};
+// Without --force, the text that refuses a destination that exists already (as the save
+// dialog would have asked first); nothing when the export may go ahead. A destination that is
+// the source itself is let through, for the Export command to refuse.
+std::optional<std::string> existingDestinationText(const std::string& sourcePath, const std::string& destPath,
+                                                   bool force);
 
 } // namespace quillon::cli

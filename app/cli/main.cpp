@@ -14,19 +14,19 @@ namespace {
 
 using namespace quillon;
 
-// Every message goes to standard error under the program's name; the count decides the exit
-// status.
+// Every message goes to standard error under the program's name.
 class StderrSink : public MessageSink {
 public:
     void showMessage(const std::string& text) override
     {
         std::fprintf(stderr, "%s: %s\n", cli::kProgramName, text.c_str());
-        ++count_;
     }
-    int count() const { return count_; }
+};
 
-private:
-    int count_ = 0;
+// Nothing is asked on the command line: the destination comes from the arguments.
+class NoChooser : public DestinationChooser {
+public:
+    std::optional<std::string> chooseDestination(const DestinationRequest&) override { return std::nullopt; }
 };
 
 // Decoder reports are shown but are not messages: they leave the exit status alone.
@@ -65,11 +65,18 @@ int main(int argc, char** argv)
 
     setReportHandler(printReport);
     StderrSink sink;
-    cli::ArgumentChooser chooser(sink, options.force);
+    NoChooser chooser;
     ExportCommand command(sink, chooser);
+    bool allExported = true;
     for (std::size_t i = 0; i < options.sources.size(); ++i) {
-        chooser.prepare(options.sources[i], plan.destinations[i]);
-        command.exportSource(options.sources[i]);
+        const std::string& source = options.sources[i];
+        const std::string dest = cli::csvDestination(plan.destinations[i]);
+        if (const auto refusal = cli::existingDestinationText(source, dest, options.force)) {
+            sink.showMessage(*refusal);
+            allExported = false;
+            continue;
+        }
+        allExported = command.exportTo(source, dest) == ExportOutcome::exported && allExported;
     }
-    return sink.count() == 0 ? 0 : 1;
+    return allExported ? 0 : 1;
 }

@@ -12,10 +12,6 @@ namespace {
 
 constexpr const char* moduleName = "common/obd/obd";
 
-// Process-wide decoder state: one export at a time.
-std::uint8_t twoByteFuelTrim = 0;
-std::uint8_t detectedTwoByteFuelTrimValue = 0;
-
 // Handler numbers in the order of Obd::handlers().
 enum HandlerIndex : std::uint8_t {
     mode1,
@@ -75,7 +71,6 @@ void emptyBuffer(HoldingBuffer& buffer) noexcept
 Obd::Obd()
 {
     resetHoldingBuffers();
-    twoByteFuelTrim = detectedTwoByteFuelTrimValue;
 }
 
 Obd::~Obd() = default;
@@ -143,7 +138,7 @@ void Obd::dispatchMessage(const std::uint8_t* message, std::uint16_t length, std
         return;
     ModeHandler* handler = handlers()[route->handler];
     if (route->handler == mode1 || route->handler == mode2)
-        handler->handlePid(message, length, ecu, timeStamp, protocol, twoByteFuelTrim);
+        handler->handlePid(message, length, ecu, timeStamp, protocol, twoByteFuelTrim_);
     else
         handler->handle(message, length, ecu, timeStamp, protocol);
 }
@@ -227,23 +222,5 @@ void Obd::handleConsecutiveFrame(const RecvFrame& frameIn)
     // length-checking handler refuses; none reads past the payload's 256 bytes.
     dispatchMessage(buffer->payload, length, frameIn.ecu, frameIn.timeStamp, frameIn.protocol);
 }
-
-Obd& Obd::instance()
-{
-    // The constructor resets the flag to the detected value; creating the instance must not
-    // change a value that an export has set, so the current value is kept across it.
-    static Obd* const theInstance = [] {
-        const std::uint8_t current = twoByteFuelTrim;
-        Obd* created = new Obd;
-        twoByteFuelTrim = current;
-        return created;
-    }();
-    return *theInstance;
-}
-
-std::uint8_t Obd::getTwoByteFuelTrim() noexcept { return twoByteFuelTrim; }
-void Obd::setTwoByteFuelTrim(std::uint8_t value) noexcept { twoByteFuelTrim = value; }
-std::uint8_t Obd::detectedTwoByteFuelTrim() noexcept { return detectedTwoByteFuelTrimValue; }
-void Obd::setDetectedTwoByteFuelTrim(std::uint8_t value) noexcept { detectedTwoByteFuelTrimValue = value; }
 
 } // namespace quillon

@@ -66,17 +66,10 @@ public:
     // Empties all holding buffers and sets the count of buffers in use to 0.
     void resetHoldingBuffers();
 
-    // The process-wide decoder, created on first use and never destroyed.
-    static Obd& instance();
-
-    // The process-wide flag that gives PIDs 0x06 to 0x09 two data bytes.
-    static std::uint8_t getTwoByteFuelTrim() noexcept;
-    static void setTwoByteFuelTrim(std::uint8_t value) noexcept;
-
-    // The value that every newly constructed decoder copies into twoByteFuelTrim; set by
-    // protocol detection, which this program does not run (so it stays 0).
-    static std::uint8_t detectedTwoByteFuelTrim() noexcept;
-    static void setDetectedTwoByteFuelTrim(std::uint8_t value) noexcept;
+    // PIDs 0x06 to 0x09 (the fuel trims) carry two data bytes when the flag is nonzero, as the
+    // recording being decoded says; a new decoder starts with one data byte.
+    std::uint8_t twoByteFuelTrim() const noexcept { return twoByteFuelTrim_; }
+    void setTwoByteFuelTrim(std::uint8_t value) noexcept { twoByteFuelTrim_ = value; }
 
     ObdListener* listener() const noexcept { return listener_; }
     std::uint16_t buffersInUse() const noexcept { return buffersInUse_; }
@@ -103,6 +96,7 @@ private:
 
     std::array<HoldingBuffer, holdingBufferCount> holdingBuffers_{};
     std::uint16_t buffersInUse_ = 0;
+    std::uint8_t twoByteFuelTrim_ = 0;
 };
 
 } // namespace quillon

@@ -268,8 +268,10 @@ TEST_F(ExportDialogTest, TabVisitsTheControlsInResourceOrder)
 
 TEST_F(ExportDialogTest, EnterInTheEditBoxPressesExport)
 {
+    const std::string source = scratch.file("enter.pdb");
+    powerTorqueRun().writeTo(source);
     showActive();
-    typePath(QStringLiteral("nothing.pdb"));
+    typePath(QString::fromStdString(source));
     QTest::keyClick(edit(), Qt::Key_Return);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log, EventLog{"save dialog"}) << "Export asked for the destination; cancelled, nothing else";
@@ -291,7 +293,8 @@ TEST_F(ExportDialogTest, EnterInTheEditBoxPressesExportWhicheverButtonHadTheFocu
         QTest::mouseClick(edit(), Qt::LeftButton);
         ASSERT_EQ(QApplication::focusWidget(), edit());
         QTest::keyClick(edit(), Qt::Key_Return);
-        EXPECT_EQ(log, EventLog{"save dialog"});
+        // The box is empty: Export tells that the path names no file.
+        EXPECT_EQ(log, EventLog{messageEvent(" contains an invalid path.")});
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(button(kExportButtonId)->isDefault());
     }
@@ -362,56 +365,38 @@ TEST_F(ExportDialogTest, ExportTwiceWritesTheFileAnew)
     EXPECT_EQ(first, exportedByCommand(source, scratch)) << "the old, longer content is gone";
 }
 
-TEST_F(ExportDialogTest, CancelInTheSaveDialogReadsNothing)
+TEST_F(ExportDialogTest, ASourceThatCannotBeOpenedIsToldBeforeAnySaveDialog)
 {
-    // Sources that any read would report: a missing file and an empty path.
     const std::string missing = scratch.file("missing.pdb");
-    for (const std::string& source : {missing, std::string()}) {
+    const std::string dest = scratch.file("never.csv");
+    for (const std::string& source : {missing, std::string(), scratch.path()}) {
         SCOPED_TRACE(source);
         log.clear();
-        edit()->clear();
-        typePath(QString::fromStdString(source));
+        chooser.destinationAnswers = {QString::fromStdString(dest)};
+        edit()->setText(QString::fromStdString(source));
         QTest::mouseClick(button(kExportButtonId), Qt::LeftButton);
-        EXPECT_EQ(log, EventLog{"save dialog"});
+        std::string expected;
+        try {
+            InputFile unused(source);
+            FAIL() << "the source opened";
+        } catch (const FileError& error) {
+            expected = error.message();
+        }
+        EXPECT_EQ(log, EventLog{messageEvent(expected)});
+        EXPECT_FALSE(testsupport::fileExists(dest)) << "nothing is exported";
     }
+}
+
+TEST_F(ExportDialogTest, CancelInTheSaveDialogWritesNothing)
+{
     const std::string source = scratch.file("kept.pdb");
     powerTorqueRun().writeTo(source);
     const auto before = testsupport::readBytes(source);
-    log.clear();
     edit()->setText(QString::fromStdString(source));
-    {
-        // Held open, and so locked, by another reader: a read would be a sharing violation.
-        InputFile holder(source);
-        QTest::mouseClick(button(kExportButtonId), Qt::LeftButton);
-    }
+    QTest::mouseClick(button(kExportButtonId), Qt::LeftButton);
     EXPECT_EQ(log, EventLog{"save dialog"});
     EXPECT_EQ(testsupport::readBytes(source), before);
-
-    // The lock is seen by a read: with a destination chosen, the export reports it.
-    log.clear();
-    chooser.destinationAnswers = {QString::fromStdString(scratch.file("kept.csv"))};
-    {
-        InputFile holder(source);
-        QTest::mouseClick(button(kExportButtonId), Qt::LeftButton);
-    }
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log.front(), "save dialog");
-}
-
-TEST_F(ExportDialogTest, EmptyEditBoxGivesTheFileErrorAfterTheSaveDialog)
-{
-    std::string expected;
-    try {
-        InputFile unused("");
-        FAIL() << "an empty path opened";
-    } catch (const FileError& error) {
-        expected = error.message();
-    }
-    const std::string dest = scratch.file("empty.csv");
-    chooser.destinationAnswers = {QString::fromStdString(dest)};
-    QTest::mouseClick(button(kExportButtonId), Qt::LeftButton);
-    EXPECT_EQ(log, (EventLog{"save dialog", messageEvent(expected)}));
-    EXPECT_FALSE(testsupport::fileExists(dest)) << "nothing is exported";
+    EXPECT_FALSE(testsupport::fileExists(scratch.file("kept.csv")));
 }
 
 TEST_F(ExportDialogTest, HeaderChecksShowOneMessageAndCreateNothing)
@@ -482,7 +467,9 @@ TEST_F(ExportDialogTest, SourcePathIsAtMostTheFirst256Characters)
         edit()->setText(QString::fromStdString(c.typed));
         QTest::mouseClick(button(kExportButtonId), Qt::LeftButton);
         EXPECT_EQ(testsupport::fileExists(dest), c.exported);
-        EXPECT_EQ(log.size(), c.exported ? 1u : 2u) << "a cut path names no file: one file-error message";
+        // A cut path names no file: its file-error message comes instead of the save dialog.
+        EXPECT_EQ(log.size(), 1u);
+        EXPECT_EQ(log.front() == "save dialog", c.exported);
     }
 }
 

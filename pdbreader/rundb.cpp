@@ -1,0 +1,74 @@
+#include "pdbreader/rundb.h"
+
+#include <array>
+#include <charconv>
+#include <vector>
+
+namespace quillon {
+
+const RunCsvForm kPowerTorqueCsv{kPowerTorqueLayout, "Sample,RPM,Time (mS)\r\n", RateTest::beforeValue};
+const RunCsvForm kAccelerationCsv{kAccelerationLayout, "Sample,Speed (km/hr),Time (mS)\r\n", RateTest::afterValue};
+
+namespace {
+
+// Writes one line per sample, the file's last sample first, numbered from 1. A rate above the
+// limit is refused in the first line, at the point given by test, and leaves that unfinished
+// line behind; without samples the rate is never tested.
+void writeRunLines(OutputFile& destFile, const std::vector<RunSample>& samples, std::uint16_t ticksPerSecond,
+                   RateTest test)
+{
+    if (samples.empty())
+        return;
+    if (ticksPerSecond > kMaxTicksPerSecond) {
+        destFile.write("1,");
+        if (test == RateTest::afterValue) {
+            destFile.writeDecimal(samples.back().value);
+            destFile.write(',');
+        }
+        checkTicksPerSecond(ticksPerSecond);
+    }
+    // Each line is put together in one small buffer and written in one piece; the time is
+    // ticksToMilliseconds, with the quotient taken once.
+    const bool hasTime = ticksPerSecond != 0;
+    const std::uint32_t perTick = hasTime ? 1000u / ticksPerSecond : 0u;
+    // Each field is given the room of its longest form (11 characters for a signed 32-bit
+    // number), so the line never reaches the end of its buffer.
+    constexpr std::ptrdiff_t kField = 11;
+    std::array<char, 4 * kField> line;
+    std::int32_t sample = 1;
+    for (auto record = samples.rbegin(); record != samples.rend(); ++record, ++sample) {
+        char* at = std::to_chars(line.data(), line.data() + kField, sample).ptr;
+        *at++ = ',';
+        at = std::to_chars(at, at + kField, record->value).ptr;
+        *at++ = ',';
+        if (hasTime)
+            at = std::to_chars(at, at + kField, static_cast<std::int32_t>(perTick * record->ticks)).ptr;
+        *at++ = '\r';
+        *at++ = '\n';
+        destFile.write(line.data(), static_cast<std::size_t>(at - line.data()));
+    }
+}
+
+} // namespace
+
+bool RunDb::exportToCsv(Recording& source, const std::string& destPath)
+{
+    return runGuarded([&] { exportRun(source, destPath); });
+}
+
+void RunDb::exportRun(Recording& source, const std::string& destPath)
+{
+    OutputFile destFile(destPath);
+    RunReader reader(source, sink(), state(), form_.layout);
+    const RunAppInfo appInfo = reader.readAppInfo();
+    writeRunTitle(destFile, appInfo);
+    destFile.write(form_.columnLine);
+    // The title lines reach the file before the sample pass: a destination that cannot take
+    // them ends the export here, before the samples are read or their lines begun.
+    destFile.flush();
+    const std::vector<RunSample> samples = reader.readSamples();
+    writeRunLines(destFile, samples, appInfo.ticksPerSecond, form_.rateTest);
+    destFile.close();
+}
+
+} // namespace quillon
