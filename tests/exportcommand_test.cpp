@@ -311,3 +311,45 @@ TEST(SourcePathTest, CutsWholeCharacters)
 
 } // namespace
 } // namespace quillon
+
+namespace quillon {
+namespace {
+
+// Records the messages; the first one named is refused once for want of memory, as a message
+// box that cannot be made would be.
+class FailingOnceSink : public MessageSink {
+public:
+    explicit FailingOnceSink(std::string failOn) : failOn_(std::move(failOn)) {}
+    void showMessage(const std::string& text) override
+    {
+        if (text == failOn_ && !failed_) {
+            failed_ = true;
+            throw std::bad_alloc();
+        }
+        messages.push_back(text);
+    }
+    std::vector<std::string> messages;
+
+private:
+    std::string failOn_;
+    bool failed_ = false;
+};
+
+TEST(ExportCommandMemoryTest, AnAllocationFailureEndsTheExportWithAMessageAndTheNextOneRuns)
+{
+    testsupport::ScratchDir scratch;
+    FailingOnceSink sink("Bad app info ID!");
+    ScriptedChooser chooser;
+    ExportCommand command(sink, chooser);
+    const std::string bad = scratch.file("bad.pdb");
+    const std::string good = scratch.file("good.pdb");
+    validRun(1).appInfoID(0).writeTo(bad);
+    validRun(1).writeTo(good);
+    EXPECT_EQ(command.exportTo(bad, scratch.file("bad.csv")), ExportOutcome::exportedWithMessages);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{std::string(kOutOfMemoryText)});
+    EXPECT_EQ(command.exportTo(good, scratch.file("good.csv")), ExportOutcome::exported);
+    EXPECT_EQ(testsupport::readText(scratch.file("good.csv")), "A,B,C,D,E\r\nSample,RPM,Time (mS)\r\n1,1000,5000\r\n");
+}
+
+} // namespace
+} // namespace quillon

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,10 +31,13 @@ struct RunResult {
     int exitStatus = -1;
     std::string out;
     std::string err;
+    long peakKiB = 0; // the child's peak resident memory
 };
 
 // Runs quillon-export with arguments in directory dir; its output goes to files beside.
-RunResult runExport(const std::string& dir, const std::vector<std::string>& arguments)
+// inChild runs in the child before the program starts (to set a resource limit, say).
+RunResult runExport(const std::string& dir, const std::vector<std::string>& arguments,
+                    const std::function<void()>& inChild = {})
 {
     const std::string outPath = dir + "/.stdout";
     const std::string errPath = dir + "/.stderr";
@@ -47,6 +51,8 @@ RunResult runExport(const std::string& dir, const std::vector<std::string>& argu
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
             ::_exit(126);
+        if (inChild)
+            inChild();
         std::vector<char*> pointers;
         for (std::string& a : argv)
             pointers.push_back(a.data());
@@ -56,8 +62,10 @@ RunResult runExport(const std::string& dir, const std::vector<std::string>& argu
     }
     RunResult result;
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
+    struct rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child)
         return result;
+    result.peakKiB = usage.ru_maxrss;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = readText(outPath);
     result.err = readText(errPath);
@@ -361,6 +369,37 @@ TEST_F(CliFileTest, AbsolutePathsAndAFileErrorWithTheFullPath)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "quillon-export: An attempt was made to access " + source + " past its end.\n");
     EXPECT_EQ(readText(scratch.file("cut-out.csv")), "A,B,C,D,E\r\nSample,RPM,Time (mS)\r\n1,1000,5000\r\n");
+}
+
+} // namespace
+} // namespace quillon
+
+namespace quillon {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
+TEST_F(CliFileTest, ALiveDataCountBeyondTheFileCostsOnlyTheBytesThatExist)
+{
+    if (kUnderSanitizer)
+        GTEST_SKIP() << "the sanitizer's own reservations do not fit under an address-space limit";
+    // A log that announces 2^32 - 1 samples in a sparse file of 384 MiB, every sample of zeros:
+    // read under a 256 MiB address-space limit, it gives its title lines and one message.
+    const std::string source = scratch.file("sparse.pdb");
+    PdbBuilder().type(2).appInfo(liveDataAppInfoBlock({"A", "B", "C", "D", "E"}, 0xFFFFFFFF, 0)).writeTo(source);
+    std::filesystem::resize_file(source, 384u << 20);
+    const RunResult result = runExport(scratch.path(), {"sparse.pdb"}, [] {
+        const struct rlimit limit{256u << 20, 256u << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "quillon-export: An attempt was made to access " + source + " past its end.\n");
+    EXPECT_EQ(readText(scratch.file("sparse.csv")), kLiveTitles);
+    EXPECT_LT(result.peakKiB, 64 * 1024) << "peak memory in KiB";
 }
 
 } // namespace
