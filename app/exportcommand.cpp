@@ -74,18 +74,20 @@ ExportOutcome ExportCommand::exportSource(const std::string& sourcePath)
     return exportTo(source, *destPath);
 }
 
-ExportOutcome ExportCommand::exportTo(const std::string& sourcePath, const std::string& destPath)
+ExportOutcome ExportCommand::exportTo(const std::string& sourcePath, const Destination& destination)
 {
     Recording source(sourcePath);
-    return exportTo(source, destPath);
+    return exportTo(source, destination);
 }
 
-ExportOutcome ExportCommand::exportTo(Recording& source, const std::string& destPath)
+ExportOutcome ExportCommand::exportTo(Recording& source, const Destination& destination)
 {
     if (!source.isOpen())
         return refuse(source.openError()->message());
-    // The exporters create the destination before they read the source; a destination that
-    // is the open source itself, by whatever path or link, would empty the recording.
+    const std::string& destPath = destination.path;
+    // A destination that is the open source itself, by whatever path or link, is refused
+    // here; the output checks it again when it opens and when it takes the destination's
+    // place, so that no race can make it replace the recording.
     if (isSameFile(source.file(), destPath))
         return refuse(sameFileText(destPath));
     PdbHeader header;
@@ -103,9 +105,13 @@ ExportOutcome ExportCommand::exportTo(Recording& source, const std::string& dest
     Db* exporter = exporterFor(header.type);
     if (exporter == nullptr)
         return refuse(std::string(kTypeNotSupportedText));
+    Destination guarded = destination;
+    guarded.source = source.file().identity();
+    if (beforeReplace_)
+        guarded.beforeReplace = beforeReplace_;
     const std::size_t messagesBefore = sink_.count();
     try {
-        exporter->exportToCsv(source, destPath);
+        exporter->exportToCsv(source, guarded);
     } catch (const std::bad_alloc&) {
         // Whatever was written stays; the export ends here and the next one starts afresh.
         sink_.showMessage(std::string(kOutOfMemoryText));

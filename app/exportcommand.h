@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -61,8 +62,11 @@ public:
     ExportOutcome exportSource(const std::string& sourcePath);
     // Everything after the destination is known: refuse a destination that is the source
     // itself, read and check the header, dispatch to the type's exporter.
-    ExportOutcome exportTo(const std::string& sourcePath, const std::string& destPath);
-    ExportOutcome exportTo(Recording& source, const std::string& destPath);
+    ExportOutcome exportTo(const std::string& sourcePath, const Destination& destination);
+    ExportOutcome exportTo(Recording& source, const Destination& destination);
+
+    // Called by every export just before its output takes the destination's place.
+    void setBeforeReplace(std::function<void()> hook) { beforeReplace_ = std::move(hook); }
 
     // The exporter of a database type, or nullptr when the type is not supported.
     Db* exporterFor(std::uint32_t type) noexcept;
@@ -91,6 +95,7 @@ private:
 
     CountingSink sink_;
     DestinationChooser& chooser_;
+    std::function<void()> beforeReplace_;
     // The long-lived exporters, one per supported type (each also has a row in exporterFor).
     PowerTorqueDb powerTorqueDb_{sink_};
     AccelerationDb accelerationDb_{sink_};

@@ -5,30 +5,36 @@
 
 namespace quillon {
 
-bool ComLogDb::exportToCsv(Recording& source, const std::string& destPath)
+bool ComLogDb::exportToCsv(Recording& source, const Destination& destination)
 {
     appInfo_ = ComLogAppInfo{};
     bool hasRecords = false;
-    const bool finished = runGuarded([&] {
+    bool finished = false;
+    const bool opened = runGuarded([&] {
         // The source is looked at first: when it could not be opened, no CSV file is created,
-        // and a file already at destPath is left as it was.
+        // and a file already at the destination is left as it was.
         source.file();
-        OutputFile destFile(destPath);
+        OutputFile destFile(destination);
         ComLogReader reader(source, sink(), state());
-        appInfo_ = reader.readAppInfo();
-        writeHeader(destFile);
-        // The header lines reach the disk before the rows are read, so that a destination
-        // that cannot take them ends the export with the disk-full message and not with a
-        // later error of the rows.
-        destFile.flush();
-        hasRecords = reader.header().numRecords != 0;
-        // Rows count up from the record stored last; a record that the file does not hold
-        // whole is left out of the numbering, and the pass ends with the past-the-end message.
-        std::int64_t row = 0;
-        reader.readFrames([&](const ComLogRec& record) { writeRow(destFile, ++row, record); });
+        // One pass: whatever it meets ends it, and what was written up to there is the CSV,
+        // unless the destination itself failed.
+        finished = runGuarded([&] {
+            appInfo_ = reader.readAppInfo();
+            writeHeader(destFile);
+            // The header lines reach the disk before the rows are read, so that a destination
+            // that cannot take them ends the export with the disk-full message and not with a
+            // later error of the rows.
+            destFile.flush();
+            hasRecords = reader.header().numRecords != 0;
+            // Rows count up from the record stored last; a record that the file does not hold
+            // whole is left out of the numbering, and the pass ends with the past-the-end
+            // message.
+            std::int64_t row = 0;
+            reader.readFrames([&](const ComLogRec& record) { writeRow(destFile, ++row, record); });
+        });
         destFile.close();
     });
-    return finished && hasRecords;
+    return opened && finished && hasRecords;
 }
 
 void ComLogDb::writeHeader(OutputFile& destFile) const

@@ -23,7 +23,7 @@ public:
     // True when every record was written; false on every failure (already shown) and for a log
     // without records.
     using Db::exportToCsv;
-    bool exportToCsv(Recording& source, const std::string& destPath) override;
+    bool exportToCsv(Recording& source, const Destination& destination) override;
 
     // The two header lines: "title,ticksPerSecond," and the column names.
     void writeHeader(OutputFile& destFile) const;

@@ -118,10 +118,13 @@ Db::Db(MessageSink& sink) : sink_(sink), state_(std::make_unique<ReadState>()) {
 
 Db::~Db() = default;
 
-bool Db::exportToCsv(const std::string& sourcePath, const std::string& destPath)
+bool Db::exportToCsv(const std::string& sourcePath, const Destination& destination)
 {
     Recording source(sourcePath);
-    return exportToCsv(source, destPath);
+    Destination guarded = destination;
+    if (source.isOpen())
+        guarded.source = source.file().identity();
+    return exportToCsv(source, guarded);
 }
 
 const PdbHeader& Db::header() const noexcept { return state_->header; }

@@ -163,11 +163,13 @@ public:
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
 
-    // Writes the CSV of an open recording to destPath. Every failure is shown through the
-    // sink; true when the export ran to its end.
-    virtual bool exportToCsv(Recording& source, const std::string& destPath) = 0;
-    // Opens sourcePath once and exports it, as above.
-    bool exportToCsv(const std::string& sourcePath, const std::string& destPath);
+    // Writes the CSV of an open recording to the destination. Every failure is shown through
+    // the sink; true when the export ran to its end. An export that ends with a message of
+    // the recording's (a refused rate, a file that ends early) still puts what it wrote in
+    // the destination's place; one whose destination fails leaves the old file as it was.
+    virtual bool exportToCsv(Recording& source, const Destination& destination) = 0;
+    // Opens sourcePath once and exports it, never over the recording itself.
+    bool exportToCsv(const std::string& sourcePath, const Destination& destination);
 
     const PdbHeader& header() const noexcept;
     const std::vector<RecordEntry>& entries() const noexcept;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +29,7 @@ struct KindText {
 };
 
 // One row per kind; "%1" stands for the path.
-constexpr std::array<KindText, 12> kKindTexts{{
+constexpr std::array<KindText, 16> kKindTexts{{
     {FileErrorKind::general, "An unknown error occurred while accessing %1."},
     {FileErrorKind::notFound, "%1 was not found."},
     {FileErrorKind::invalidPath, "%1 contains an invalid path."},
@@ -39,6 +42,10 @@ constexpr std::array<KindText, 12> kKindTexts{{
     {FileErrorKind::lockingViolation, "A locking violation occurred while accessing %1."},
     {FileErrorKind::diskFull, "Disk full while accessing %1."},
     {FileErrorKind::pastTheEnd, "An attempt was made to access %1 past its end."},
+    {FileErrorKind::alreadyExists, "%1 exists already; use --force to replace it."},
+    {FileErrorKind::noReader, "%1 is a pipe that no program is reading."},
+    {FileErrorKind::brokenPipe, "The program reading %1 stopped before the end."},
+    {FileErrorKind::tooLarge, "%1 would exceed the largest file allowed."},
 }};
 
 constexpr std::size_t kMaxMessageLength = 255;
@@ -116,7 +123,8 @@ std::string fullPathOf(const std::string& path)
     return full.lexically_normal().string();
 }
 
-// Opens path with flags and takes the exclusive lock that keeps every other opener out.
+// Opens path with flags and takes a shared lock: any number of readers may read one recording
+// at once, while a program that holds it locked for writing keeps them out.
 // An empty path names no file at all and is reported as an invalid path without asking the
 // system.
 int openLocked(const std::string& path, int flags)
@@ -148,7 +156,7 @@ int openLocked(const std::string& path, int flags)
         ::close(fd);
         raise(EISDIR, path);
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
         raise(error, path);
@@ -267,39 +275,187 @@ void InputFile::seek(std::uint64_t offset)
 
 namespace {
 
-// Creates the file if needed and empties it only once the lock is held, so that a file
-// another program holds is refused without being emptied.
-int createLocked(const std::string& path)
+// The temporary file of the output being written, for the signal handlers: a fixed buffer,
+// since a handler may not allocate.
+char signalTempPath[PATH_MAX + 1] = {};
+volatile std::sig_atomic_t signalTempSet = 0;
+
+void rememberTempForSignals(const std::string& path) noexcept
 {
-    const int fd = openLocked(path, O_WRONLY | O_CREAT);
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        raise(error, path);
+    signalTempSet = 0;
+    if (path.size() >= sizeof signalTempPath)
+        return;
+    std::memcpy(signalTempPath, path.c_str(), path.size() + 1);
+    signalTempSet = 1;
+}
+
+void forgetTempForSignals() noexcept { signalTempSet = 0; }
+
+extern "C" void removeTempAndEnd(int signal)
+{
+    if (signalTempSet != 0)
+        ::unlink(signalTempPath);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+FileIdentity identityOf(const struct stat& info) noexcept
+{
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// The name of a new temporary file beside path: a dot, the destination's name and a number
+// that differs from one try to the next.
+std::string tempNameBeside(const std::string& path, unsigned attempt)
+{
+    static std::uint64_t counter = 0;
+    const std::filesystem::path destination(path);
+    std::uint64_t mix = (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                        (++counter * 0x9E3779B97F4A7C15ull) ^ attempt;
+    char digits[17];
+    for (char& digit : digits) {
+        digit = "0123456789abcdef"[mix & 0x0F];
+        mix >>= 4;
     }
-    return fd;
+    digits[16] = '\0';
+    std::string name = "." + destination.filename().string() + "." + digits + ".tmp";
+    return (destination.parent_path() / name).string();
+}
+
+// Creates a new temporary file beside path, exclusively, with the mode a new file gets (0666
+// less the umask) or, when replacing, the mode of the file it replaces.
+int createTempBeside(const std::string& path, std::string& tempPath, const struct stat* replaced)
+{
+    for (unsigned attempt = 0;; ++attempt) {
+        tempPath = tempNameBeside(path, attempt);
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (replaced != nullptr)
+                (void)::fchmod(fd, replaced->st_mode & 07777);
+            return fd;
+        }
+        if (errno != EEXIST || attempt >= 100) {
+            const int error = errno;
+            tempPath.clear();
+            raise(error, path);
+        }
+    }
+}
+
+bool renameNoReplace(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link never replaces either.
+    if (::link(from, to) != 0)
+        return false;
+    ::unlink(from);
+    return true;
 }
 
 } // namespace
 
-OutputFile::OutputFile(const std::string& path)
-    : fd_(createLocked(path)),
-      fullPath_(fullPathOf(path)),
+OutputFile::OutputFile(const Destination& destination)
+    : destination_(destination),
+      fullPath_(destination.isStandardOutput() ? std::string("standard output") : fullPathOf(destination.path)),
       buffer_(std::make_unique<unsigned char[]>(kBufferSize))
 {
+    if (destination.isStandardOutput()) {
+        fd_ = STDOUT_FILENO;
+        ownsDescriptor_ = false;
+        return;
+    }
+    const std::string& path = destination.path;
+    if (path.empty())
+        throw FileError(FileErrorKind::invalidPath, path);
+    struct stat link {};
+    const bool exists = ::lstat(path.c_str(), &link) == 0;
+    if (!exists && errno != ENOENT)
+        raise(errno, path);
+    struct stat target {};
+    const bool targetExists = exists && ::stat(path.c_str(), &target) == 0;
+    // The recording is never the output, by its own name or through a link.
+    if (destination.source &&
+        ((exists && identityOf(link) == *destination.source) ||
+         (targetExists && identityOf(target) == *destination.source)))
+        throw FileError(FileErrorKind::sharingViolation, path);
+    if (exists && S_ISDIR(link.st_mode))
+        raise(EISDIR, path);
+    if (exists && !destination.mayReplace)
+        throw FileError(FileErrorKind::alreadyExists, path);
+
+    if (exists && !S_ISREG(link.st_mode) && !S_ISLNK(link.st_mode)) {
+        // A terminal, a pipe or a device: written as it is, and never waited for.
+        int fd;
+        do {
+            fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            throw FileError(errno == ENXIO && S_ISFIFO(link.st_mode) ? FileErrorKind::noReader
+                                                                      : fileErrorKindFromErrno(errno),
+                            path);
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status >= 0)
+            (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+        fd_ = fd;
+        return;
+    }
+    if (exists && S_ISREG(link.st_mode)) {
+        // The file to be replaced is held locked until it is: one that another program holds
+        // (a reader, say) is refused before anything is written.
+        const int lock = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(lock);
+            raise(error, path);
+        }
+        destinationLock_ = lock;
+    }
+    try {
+        fd_ = createTempBeside(path, tempPath_, exists && S_ISREG(link.st_mode) ? &link : nullptr);
+    } catch (...) {
+        if (destinationLock_ >= 0)
+            ::close(std::exchange(destinationLock_, -1));
+        throw;
+    }
+    rememberTempForSignals(tempPath_);
 }
 
 OutputFile::~OutputFile()
 {
-    if (fd_ < 0)
-        return;
-    try {
-        flushBuffer();
-    } catch (const FileError&) {
-        // Nothing can be reported from here; the bytes written before stay in the file.
+    discard();
+}
+
+void OutputFile::discard() noexcept
+{
+    if (fd_ >= 0 && ownsDescriptor_)
+        ::close(fd_);
+    fd_ = -1;
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+        forgetTempForSignals();
     }
-    ::close(fd_);
+    if (destinationLock_ >= 0)
+        ::close(std::exchange(destinationLock_, -1));
+}
+
+void OutputFile::fail(int error)
+{
+    if (error == EPIPE)
+        fail(FileErrorKind::brokenPipe);
+    if (error == EFBIG)
+        fail(FileErrorKind::tooLarge);
+    fail(fileErrorKindFromErrno(error));
+}
+
+void OutputFile::fail(FileErrorKind kind)
+{
+    failed_ = true;
+    throw FileError(kind, fullPath_);
 }
 
 void OutputFile::writeAll(const unsigned char* bytes, std::size_t count)
@@ -312,11 +468,14 @@ void OutputFile::writeAll(const unsigned char* bytes, std::size_t count)
         if (put < 0) {
             if (errno == EINTR)
                 continue;
-            raise(errno, fullPath_);
+            fail(errno);
         }
-        // A write that takes fewer bytes than asked means the disk is full.
-        if (static_cast<std::size_t>(put) < count - done)
-            throw FileError(FileErrorKind::diskFull, fullPath_);
+        // A regular file that takes fewer bytes than asked is full; a pipe or terminal may
+        // take a write in parts.
+        if (static_cast<std::size_t>(put) < count - done && !tempPath_.empty())
+            fail(FileErrorKind::diskFull);
+        if (put == 0)
+            fail(FileErrorKind::diskFull);
         done += static_cast<std::size_t>(put);
     }
 }
@@ -369,14 +528,95 @@ void OutputFile::close()
 {
     if (fd_ < 0)
         return;
+    if (failed_) {
+        discard();
+        return;
+    }
     try {
         flushBuffer();
+        if (!tempPath_.empty() && ::fsync(fd_) != 0)
+            fail(errno);
+        if (ownsDescriptor_ && ::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
+            fail(errno);
+        fd_ = -1;
+        if (!tempPath_.empty())
+            replaceDestination();
     } catch (...) {
-        ::close(std::exchange(fd_, -1));
+        failed_ = true;
+        discard();
         throw;
     }
-    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
-        raise(errno, fullPath_);
+    discard();
+}
+
+void OutputFile::replaceDestination()
+{
+    if (destination_.beforeReplace)
+        destination_.beforeReplace();
+    const char* from = tempPath_.c_str();
+    const char* to = destination_.path.c_str();
+    if (!destination_.mayReplace) {
+        if (!renameNoReplace(from, to))
+            fail(errno == EEXIST ? EEXIST : errno);
+    } else {
+        // The new file and whatever is at the destination swap places in one step; what was
+        // there is then looked at under the temporary name and removed, unless it is the
+        // recording, which goes back where it was.
+        for (int attempt = 0;; ++attempt) {
+            if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
+                struct stat old {};
+                if (destination_.source && ::lstat(from, &old) == 0 && identityOf(old) == *destination_.source) {
+                    (void)::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+                    fail(FileErrorKind::sharingViolation);
+                }
+                ::unlink(from);
+                break;
+            }
+            if (errno == ENOENT) {
+                // Nothing there: the new file goes in unless something arrived meanwhile.
+                if (renameNoReplace(from, to))
+                    break;
+                if (errno == EEXIST && attempt < 3)
+                    continue;
+            } else if ((errno == EINVAL || errno == ENOSYS) && ::rename(from, to) == 0) {
+                break; // a file system that cannot swap: a plain replacing rename
+            }
+            fail(errno);
+        }
+    }
+    tempPath_.clear();
+    forgetTempForSignals();
+    // The rename itself reaches the disk with the directory.
+    const std::string folder = std::filesystem::path(destination_.path).parent_path().string();
+    const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        (void)::fsync(directory);
+        ::close(directory);
+    }
+}
+
+void cleanUpOutputOnSignals()
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        action.sa_handler = removeTempAndEnd;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void openClosedStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quillon {
 
@@ -24,6 +27,11 @@ enum class FileErrorKind {
     lockingViolation,
     diskFull,
     pastTheEnd,
+    // Kinds of the destination that replaces a file safely.
+    alreadyExists, // a file appeared at a destination that was not to be replaced
+    noReader,      // a named pipe that nobody reads
+    brokenPipe,    // the program reading a pipe went away
+    tooLarge,      // the file size limit was reached
 };
 
 // The text of a kind, with "%1" standing for the path.
@@ -56,7 +64,7 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// A file opened for reading only, raw bytes, not shared while open. Reads are buffered but
+// A file opened for reading only, raw bytes, shared with other readers while open. Reads are buffered but
 // return exactly the bytes of the file; a read at the end returns fewer bytes without error.
 class InputFile {
 public:
@@ -102,12 +110,43 @@ private:
     std::unique_ptr<unsigned char[]> buffer_;
 };
 
-// A file created (or emptied) for writing only, raw bytes, not shared while open. Writes are
-// buffered; a short write is a disk-full error. The destructor writes out what is buffered,
-// so everything written before an error stays in the file.
+// Where an export's output goes, and what it may replace.
+struct Destination {
+    Destination() = default;
+    // A destination that may be replaced, as a save dialog that asked first gives it.
+    Destination(std::string pathIn) : path(std::move(pathIn)) {} // NOLINT: a path is a destination
+    Destination(const char* pathIn) : path(pathIn) {}            // NOLINT
+
+    std::string path;
+    // False: the output never replaces a file; one that appeared meanwhile is refused.
+    bool mayReplace = true;
+    // The recording being exported: never replaced, truncated or renamed over, by any path.
+    std::optional<FileIdentity> source;
+    // Called just before the finished output takes the destination's place: the moment at
+    // which a race would strike, where tests plant files and links.
+    std::function<void()> beforeReplace;
+
+    // The destination that is standard output.
+    static constexpr std::string_view kStandardOutput = "-";
+    bool isStandardOutput() const noexcept { return path == kStandardOutput; }
+};
+
+// The output file of an export, raw bytes, written in buffered pieces.
+//
+// A regular file (or a name that does not exist yet) is never written in place: the bytes go
+// to a new temporary file beside it, created exclusively, and close() flushes and syncs it
+// and puts it in the destination's place in one rename, so the old file survives any failure
+// of the new one. A destination that is a symbolic link is replaced as a link; the file it
+// points to is left alone. An existing destination that is not a regular file (a terminal, a
+// pipe, a device) and standard output are written as they are.
+//
+// A failed write raises FileError with the destination's path, and the output is then
+// failed: close() removes the temporary file without a further message. An output that is
+// destroyed without close() (an error or a signal on its way out) removes its temporary file
+// too. A short write is a disk-full error.
 class OutputFile {
 public:
-    explicit OutputFile(const std::string& path); // throws FileError
+    explicit OutputFile(const Destination& destination); // throws FileError
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -136,9 +175,13 @@ public:
     void writeDecimal(std::int64_t n);
     // Writes out what is buffered, so that a failure to write it is raised here and not later.
     void flush();
-    // Writes out the buffer and closes the file; failures are raised here. Once closed, the
-    // file takes no more writes (they raise the general kind).
+    // Writes out the buffer, syncs the file and puts it in the destination's place; failures
+    // are raised here. An output that failed before is removed instead, silently. Once
+    // closed, the file takes no more writes (they raise the general kind).
     void close();
+    // True once a write, flush or close has failed.
+    bool failed() const noexcept { return failed_; }
+    // The destination's full path, as its messages show it.
     const std::string& path() const noexcept { return fullPath_; }
 
     static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -149,12 +192,33 @@ private:
     void writePastBuffer(const void* bytes, std::size_t count);
     void flushBuffer();
     void writeAll(const unsigned char* bytes, std::size_t count);
+    // Raises the failure of error, after marking the output failed.
+    [[noreturn]] void fail(int error);
+    [[noreturn]] void fail(FileErrorKind kind);
+    // Puts the finished temporary file in the destination's place.
+    void replaceDestination();
+    // Removes the temporary file, if there is one, and closes what is open.
+    void discard() noexcept;
 
     int fd_ = -1;
+    bool ownsDescriptor_ = true;  // false for standard output, which stays open
+    bool failed_ = false;
+    Destination destination_;
     std::string fullPath_;
+    std::string tempPath_;        // empty: written in place
+    int destinationLock_ = -1;    // the old destination, held locked until it is replaced
     std::size_t bufferFill_ = 0;
     std::unique_ptr<unsigned char[]> buffer_;
 };
+
+// Removes the temporary file of the output being written, then ends the program as the signal
+// would, for SIGINT, SIGTERM and SIGHUP; and ignores SIGPIPE, so that a pipe that closes is an
+// error of the write. For the programs to call at start.
+void cleanUpOutputOnSignals();
+
+// Opens /dev/null on each of the standard descriptors 0 to 2 that is closed, so that no file
+// the program opens takes their place (messages written into a CSV, say).
+void openClosedStandardDescriptors();
 
 // True when both paths name the same existing file (the same device and inode), whatever
 // links or relative parts lead to it.

@@ -109,10 +109,11 @@ void LiveDataDb::writeHeader(OutputFile& destFile, const LiveDataAppInfo& appInf
     destFile.write(columnLine);
 }
 
-bool LiveDataDb::exportToCsv(Recording& source, const std::string& destPath)
+bool LiveDataDb::exportToCsv(Recording& source, const Destination& destination)
 {
-    return runGuarded([&] {
-        OutputFile destFile(destPath);
+    bool finished = false;
+    const bool opened = runGuarded([&] {
+        OutputFile destFile(destination);
         LiveDataReader reader(source, sink(), state());
         const LiveDataAppInfo appInfo = reader.readAppInfo();
         decoder_.setTwoByteFuelTrim(appInfo.twoByteFuelTrim);
@@ -122,12 +123,15 @@ bool LiveDataDb::exportToCsv(Recording& source, const std::string& destPath)
         destFile.flush();
         const DestinationAttachment attachment(listener_, destFile);
         reader.beginSamples();
-        std::span<const RecvFrame> chunk;
-        while (reader.nextChunk(chunk))
-            for (const RecvFrame& frame : chunk)
-                decoder_.processFrame(frame);
+        finished = runGuarded([&] {
+            std::span<const RecvFrame> chunk;
+            while (reader.nextChunk(chunk))
+                for (const RecvFrame& frame : chunk)
+                    decoder_.processFrame(frame);
+        });
         destFile.close();
     });
+    return opened && finished;
 }
 
 } // namespace quillon

@@ -52,7 +52,7 @@ public:
     explicit LiveDataDb(MessageSink& sink);
 
     using Db::exportToCsv;
-    bool exportToCsv(Recording& source, const std::string& destPath) override;
+    bool exportToCsv(Recording& source, const Destination& destination) override;
 
     // The title line and the column line.
     static void writeHeader(OutputFile& destFile, const LiveDataAppInfo& appInfo);

@@ -51,14 +51,15 @@ void writeRunLines(OutputFile& destFile, const std::vector<RunSample>& samples, 
 
 } // namespace
 
-bool RunDb::exportToCsv(Recording& source, const std::string& destPath)
+bool RunDb::exportToCsv(Recording& source, const Destination& destination)
 {
-    return runGuarded([&] { exportRun(source, destPath); });
+    bool finished = false;
+    return runGuarded([&] { finished = exportRun(source, destination); }) && finished;
 }
 
-void RunDb::exportRun(Recording& source, const std::string& destPath)
+bool RunDb::exportRun(Recording& source, const Destination& destination)
 {
-    OutputFile destFile(destPath);
+    OutputFile destFile(destination);
     RunReader reader(source, sink(), state(), form_.layout);
     const RunAppInfo appInfo = reader.readAppInfo();
     writeRunTitle(destFile, appInfo);
@@ -67,8 +68,12 @@ void RunDb::exportRun(Recording& source, const std::string& destPath)
     // them ends the export here, before the samples are read or their lines begun.
     destFile.flush();
     const std::vector<RunSample> samples = reader.readSamples();
-    writeRunLines(destFile, samples, appInfo.ticksPerSecond, form_.rateTest);
+    // A refused rate ends the lines with its message, and the lines written so far are the
+    // CSV; a failed destination is given up by close().
+    const bool linesWritten =
+        runGuarded([&] { writeRunLines(destFile, samples, appInfo.ticksPerSecond, form_.rateTest); });
     destFile.close();
+    return linesWritten;
 }
 
 } // namespace quillon

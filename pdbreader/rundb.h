@@ -35,10 +35,10 @@ public:
     RunDb(MessageSink& sink, const RunCsvForm& form) : Db(sink), form_(form) {}
 
     using Db::exportToCsv;
-    bool exportToCsv(Recording& source, const std::string& destPath) override;
+    bool exportToCsv(Recording& source, const Destination& destination) override;
 
 private:
-    void exportRun(Recording& source, const std::string& destPath);
+    bool exportRun(Recording& source, const Destination& destination);
 
     const RunCsvForm& form_;
 };

@@ -244,6 +244,7 @@ TEST(RunTitleTest, WritesTheFiveTextsAsTheyStand)
         {
             OutputFile destFile(path);
             writeRunTitle(destFile, appInfo);
+            destFile.close();
         }
         EXPECT_EQ(readText(path), c.line);
     }
@@ -260,6 +261,7 @@ TEST(TimeFieldTest, EmptyWhenTheRateIsZero)
         writeTimeField(destFile, 510, 0);
         destFile.write('|');
         writeTimeField(destFile, 0xFFFFFFFFu, 1);
+        destFile.close();
     }
     EXPECT_EQ(readText(path), "5100||-1000");
 }

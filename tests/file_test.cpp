@@ -163,18 +163,21 @@ TEST(FileOpenTest, ANamedPipeIsRefusedWithoutWaiting)
         char byte = 0;
         EXPECT_EQ(failureOf([&] { reader.read(&byte, 1); }).first, FileErrorKind::seekFailed);
     }
-    // Nobody reads from it either.
-    EXPECT_EQ(failureOf([&] { OutputFile writer(path); }).first, FileErrorKind::hardwareError);
+    // Nobody reads from it either: that is said, without waiting for a reader.
+    EXPECT_EQ(failureOf([&] { OutputFile writer(path); }).first, FileErrorKind::noReader);
 }
 
-TEST(FileOpenTest, AFileHeldOpenIsASharingViolation)
+TEST(FileOpenTest, ReadersShareAFileThatAWriterHoldsAlone)
 {
     ScratchDir scratch;
     const std::string path = scratch.file("held.pdb");
     writeText(path, "recording");
     {
+        // Readers share it; an output that would replace it while it is read is refused.
         InputFile first(path);
-        EXPECT_EQ(failureOf([&] { InputFile second(path); }).first, FileErrorKind::sharingViolation);
+        InputFile second(path);
+        char c = 0;
+        EXPECT_EQ(second.read(&c, 1), 1u);
         EXPECT_EQ(failureOf([&] { OutputFile writer(path); }).first, FileErrorKind::sharingViolation);
     }
     // Another program's lock: a descriptor of its own holding an exclusive lock.
@@ -306,8 +309,9 @@ TEST(OutputFileTest, DecimalsArePlain)
             file.write(';');
             expected += text + ";";
         }
+        file.close();
     }
-    EXPECT_EQ(readText(path), expected); // the destructor wrote out the buffer
+    EXPECT_EQ(readText(path), expected);
 }
 
 TEST(OutputFileTest, LargeAndManySmallWritesKeepTheirOrder)
@@ -353,15 +357,15 @@ TEST(OutputFileTest, AFullDiskIsReported)
     EXPECT_EQ(failureOf([&] { flushed.flush(); }).first, FileErrorKind::diskFull);
 }
 
-TEST(OutputFileTest, FlushPutsTheBytesInTheFileAndWritingGoesOn)
+TEST(OutputFileTest, FlushWritesOutTheBufferAndTheDestinationChangesOnlyAtClose)
 {
     ScratchDir scratch;
     const std::string path = scratch.file("out.csv");
+    writeText(path, "old");
     OutputFile file(path);
     file.write("A,B\r\n");
-    EXPECT_EQ(readText(path), "");
     file.flush();
-    EXPECT_EQ(readText(path), "A,B\r\n");
+    EXPECT_EQ(readText(path), "old");
     file.flush(); // nothing buffered: nothing written twice
     file.write("1,2\r\n");
     file.close();

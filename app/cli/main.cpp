@@ -76,7 +76,9 @@ int main(int argc, char** argv)
             allExported = false;
             continue;
         }
-        allExported = command.exportTo(source, dest) == ExportOutcome::exported && allExported;
+        Destination destination(dest);
+        destination.mayReplace = options.force;
+        allExported = command.exportTo(source, destination) == ExportOutcome::exported && allExported;
     }
     return allExported ? 0 : 1;
 }
