@@ -382,20 +382,26 @@ OutputFile::OutputFile(const Destination& destination)
         ((exists && identityOf(link) == *destination.source) ||
          (targetExists && identityOf(target) == *destination.source)))
         throw FileError(FileErrorKind::sharingViolation, path);
-    if (exists && S_ISDIR(link.st_mode))
+    if (exists && (S_ISDIR(link.st_mode) || (S_ISLNK(link.st_mode) && targetExists && S_ISDIR(target.st_mode))))
         raise(EISDIR, path);
-    if (exists && !destination.mayReplace)
+    // A terminal, a pipe or a device, named directly or through a link: written as it is, and
+    // never waited for.
+    const struct stat* device = nullptr;
+    if (exists && !S_ISREG(link.st_mode) && !S_ISLNK(link.st_mode))
+        device = &link;
+    else if (exists && S_ISLNK(link.st_mode) && targetExists && !S_ISREG(target.st_mode))
+        device = &target;
+    if (!device && exists && !destination.mayReplace)
         throw FileError(FileErrorKind::alreadyExists, path);
 
-    if (exists && !S_ISREG(link.st_mode) && !S_ISLNK(link.st_mode)) {
-        // A terminal, a pipe or a device: written as it is, and never waited for.
+    if (device != nullptr) {
         int fd;
         do {
-            fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0)
-            throw FileError(errno == ENXIO && S_ISFIFO(link.st_mode) ? FileErrorKind::noReader
-                                                                      : fileErrorKindFromErrno(errno),
+            throw FileError(errno == ENXIO && S_ISFIFO(device->st_mode) ? FileErrorKind::noReader
+                                                                         : fileErrorKindFromErrno(errno),
                             path);
         const int status = ::fcntl(fd, F_GETFL);
         if (status >= 0)

@@ -4,37 +4,22 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/destinations.h"
 #include "app/cli/options.h"
+#include "app/cliutil/destinations.h"
+#include "app/cliutil/programsink.h"
+#include "app/cliutil/startup.h"
 #include "app/exportcommand.h"
 #include "app/version.h"
-#include "common/obd/palmerrmsg.h"
 
 namespace {
 
 using namespace quillon;
-
-// Every message goes to standard error under the program's name.
-class StderrSink : public MessageSink {
-public:
-    void showMessage(const std::string& text) override
-    {
-        std::fprintf(stderr, "%s: %s\n", cli::kProgramName, text.c_str());
-    }
-};
 
 // Nothing is asked on the command line: the destination comes from the arguments.
 class NoChooser : public DestinationChooser {
 public:
     std::optional<std::string> chooseDestination(const DestinationRequest&) override { return std::nullopt; }
 };
-
-// Decoder reports are shown but are not messages: they leave the exit status alone.
-void printReport(const char* module, int line, const char* message)
-{
-    std::fprintf(stderr, "%s: %s:%d: %s\n", cli::kProgramName, module != nullptr ? module : "", line,
-                 message != nullptr ? message : "");
-}
 
 int usageError(const std::string& text)
 {
@@ -47,38 +32,43 @@ int usageError(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    cli::prepareProcess();
     const cli::ParseResult parsed = cli::parseArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.usageError)
         return usageError(*parsed.usageError);
     const cli::Options& options = parsed.options;
-    if (options.help) {
-        std::fputs(cli::usageText().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("%s %s\n", cli::kProgramName, kVersionText);
-        return 0;
-    }
-    const cli::DestinationPlan plan = cli::planDestinations(options);
+    if (options.help)
+        return cli::printToStandardOutput(cli::kProgramName, cli::usageText());
+    if (options.version)
+        return cli::printToStandardOutput(cli::kProgramName, std::string(cli::kProgramName) + " " + kVersionText + "\n");
+    const cli::DestinationPlan plan = cli::planDestinations(options.sources, options.output, ".csv");
     if (plan.usageError)
         return usageError(*plan.usageError);
 
-    setReportHandler(printReport);
-    StderrSink sink;
+    cli::ProgramSink sink(cli::kProgramName);
+    sink.installAsReportHandler();
     NoChooser chooser;
     ExportCommand command(sink, chooser);
+    cli::RunOutputs outputs;
     bool allExported = true;
     for (std::size_t i = 0; i < options.sources.size(); ++i) {
         const std::string& source = options.sources[i];
-        const std::string dest = cli::csvDestination(plan.destinations[i]);
-        if (const auto refusal = cli::existingDestinationText(source, dest, options.force)) {
+        const std::string dest = cli::destinationFor(plan.destinations[i], ".csv");
+        sink.setSource(source, {dest});
+        std::optional<std::string> refusal = outputs.refusal(source, dest);
+        if (!refusal)
+            refusal = cli::existingDestinationText(source, dest, options.force);
+        if (refusal) {
             sink.showMessage(*refusal);
             allExported = false;
             continue;
         }
         Destination destination(dest);
         destination.mayReplace = options.force;
-        allExported = command.exportTo(source, destination) == ExportOutcome::exported && allExported;
+        const ExportOutcome outcome = command.exportTo(source, destination);
+        allExported = outcome == ExportOutcome::exported && allExported;
+        if (outcome != ExportOutcome::refused)
+            outputs.wrote(source, dest);
     }
     return allExported ? 0 : 1;
 }

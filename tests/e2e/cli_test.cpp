@@ -133,7 +133,7 @@ void PrintTo(const CliCase& c, std::ostream* os)
 
 
 const std::string kOlderFormat =
-    "quillon-export: This PDB file is stored in an older format. Please open and close the file \n"
+    "quillon-export: o.pdb: This PDB file is stored in an older format. Please open and close the file \n"
     "on the Palm, then re-HotSync to automatically up-convert to the new format.\n";
 
 std::vector<CliCase> cliCases()
@@ -171,14 +171,14 @@ std::vector<CliCase> cliCases()
          "Try 'quillon-export --help' for more information.\n",
          {{"out.csv", std::nullopt}, {"a.csv", std::nullopt}}},
         {"MessagesInOrderAndTheExportGoesOn", {{"bad.pdb", noAppInfo}}, {"bad.pdb"}, 1,
-         "quillon-export: Bad app info ID!\nquillon-export: Bad app info ID\n",
+         "quillon-export: bad.pdb: Bad app info ID!\nquillon-export: bad.pdb: Bad app info ID\n",
          {{"bad.csv", ",,,,\r\nSample,RPM,Time (mS)\r\n"}}},
         {"ForeignFileInAnOldFormatGetsOnlyTheCreatorMessage", {{"f.pdb", foreign}}, {"f.pdb"}, 1,
-         "quillon-export: This PDB file is not an Ivrelle file.\n", {{"f.csv", std::nullopt}}},
+         "quillon-export: f.pdb: This PDB file is not an Ivrelle file.\n", {{"f.csv", std::nullopt}}},
         {"OlderFormatMessageKeepsItsLineBreak", {{"o.pdb", older}}, {"o.pdb"}, 1, kOlderFormat,
          {{"o.csv", std::nullopt}}},
         {"UnsupportedType", {{"t.pdb", typeThree}}, {"t.pdb"}, 1,
-         "quillon-export: This PDB file type is not yet supported by this software.\n", {{"t.csv", std::nullopt}}},
+         "quillon-export: t.pdb: This PDB file type is not yet supported by this software.\n", {{"t.csv", std::nullopt}}},
         {"CommunicationLog", {{"scan.pdb", frameLog(100, 2)}}, {"scan.pdb"}, 0, "",
          {{"scan.csv", "Scan,100,\r\n" + frameLogHeader +
                            "1,9,420,   2d 88 07 e8 00 03 41 0d 32 ,recv,can,SF mode 41 pid 0d \r\n"
@@ -186,7 +186,7 @@ std::vector<CliCase> cliCases()
         {"CommunicationLogWithoutFramesIsNoMessage", {{"scan.pdb", frameLog(100, 0)}}, {"scan.pdb"}, 0, "",
          {{"scan.csv", "Scan,100,\r\n" + frameLogHeader}}},
         {"CommunicationLogRateTooHigh", {{"scan.pdb", frameLog(1001, 2)}}, {"scan.pdb"}, 1,
-         "quillon-export: Ticks per second too high!\n", {{"scan.csv", "Scan,1001,\r\n" + frameLogHeader + "1,9,"}}},
+         "quillon-export: scan.pdb: Ticks per second too high!\n", {{"scan.csv", "Scan,1001,\r\n" + frameLogHeader + "1,9,"}}},
         {"LiveDataMessageContinuesInTheNextSource", {{"a.pdb", liveHead()}, {"b.pdb", liveTail()}},
          {"a.pdb", "b.pdb"}, 0, "",
          {{"a.csv", kLiveTitles + "1,13,1,1\r\n"},
@@ -195,16 +195,16 @@ std::vector<CliCase> cliCases()
          {{"b.csv", kLiveTitles}}},
         // A destination that cannot be created: the file-error message, and nothing else changes.
         {"DestinationInADirectoryThatDoesNotExist", {{"run.pdb", dyno}}, {"-o", "missing/run.csv", "run.pdb"}, 1,
-         "quillon-export: missing/run.csv was not found.\n", {{"missing", std::nullopt}}},
+         "quillon-export: run.pdb: missing/run.csv was not found.\n", {{"missing", std::nullopt}}},
         {"CommunicationLogDestinationInADirectoryThatDoesNotExist", {{"scan.pdb", frameLog(100, 2)}},
-         {"-o", "missing/scan.csv", "scan.pdb"}, 1, "quillon-export: missing/scan.csv was not found.\n",
+         {"-o", "missing/scan.csv", "scan.pdb"}, 1, "quillon-export: scan.pdb: missing/scan.csv was not found.\n",
          {{"missing", std::nullopt}}},
         {"DestinationUnderARegularFile", {{"run.pdb", accel}, {"note.txt", Bytes{'n', 'o', 't', 'e'}}},
-         {"-o", "note.txt/run.csv", "run.pdb"}, 1, "quillon-export: note.txt/run.csv contains an invalid path.\n", {}},
+         {"-o", "note.txt/run.csv", "run.pdb"}, 1, "quillon-export: run.pdb: note.txt/run.csv contains an invalid path.\n", {}},
         {"LiveDataDestinationUnderARegularFile", {{"a.pdb", liveHead()}, {"note.txt", Bytes{'n', 'o', 't', 'e'}}},
-         {"-o", "note.txt/a.csv", "a.pdb"}, 1, "quillon-export: note.txt/a.csv contains an invalid path.\n", {}},
+         {"-o", "note.txt/a.csv", "a.pdb"}, 1, "quillon-export: a.pdb: note.txt/a.csv contains an invalid path.\n", {}},
         {"MissingSourceAmongGoodOnes", {{"a.pdb", dyno}, {"c.pdb", accel}}, {"a.pdb", "missing.pdb", "c.pdb"}, 1,
-         "quillon-export: missing.pdb was not found.\n",
+         "quillon-export: missing.pdb: missing.pdb was not found.\n",
          {{"a.csv", kDynoExample}, {"missing.csv", std::nullopt}, {"c.csv", kAccelExample}}},
         {"NoSource", {}, {}, 2, "quillon-export: no SOURCE given\nTry 'quillon-export --help' for more information.\n",
          {}},
@@ -265,13 +265,13 @@ TEST_F(CliFileTest, AnExistingDestinationIsReplacedOnlyWithForce)
 
     RunResult result = runExport(scratch.path(), {"run.pdb"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "quillon-export: run.csv exists already; use --force to replace it.\n");
+    EXPECT_EQ(result.err, "quillon-export: run.pdb: run.csv exists already; use --force to replace it.\n");
     EXPECT_EQ(readText(scratch.file("run.csv")), "keep me");
 
     // Nothing is read either: a missing source with an existing destination says only that.
     writeText(scratch.file("gone.csv"), "old");
     result = runExport(scratch.path(), {"gone.pdb"});
-    EXPECT_EQ(result.err, "quillon-export: gone.csv exists already; use --force to replace it.\n");
+    EXPECT_EQ(result.err, "quillon-export: gone.pdb: gone.csv exists already; use --force to replace it.\n");
 
     result = runExport(scratch.path(), {"--force", "run.pdb"});
     EXPECT_EQ(result.exitStatus, 0);
@@ -306,7 +306,7 @@ TEST_F(CliFileTest, ADestinationThatIsTheSourceIsRefused)
     for (const Case& c : cases) {
         const RunResult result = runExport(scratch.path(), c.arguments);
         EXPECT_EQ(result.exitStatus, 1) << c.dest;
-        EXPECT_EQ(result.err, "quillon-export: The destination " + c.dest +
+        EXPECT_EQ(result.err, "quillon-export: " + c.arguments.back() + ": The destination " + c.dest +
                                   " is the recording being exported; choose another file for the CSV output.\n");
         EXPECT_EQ(readBytes(scratch.file("run.pdb")), recording);
         EXPECT_TRUE(std::filesystem::is_symlink(scratch.file("link.csv")));
@@ -328,7 +328,7 @@ TEST_F(CliFileTest, DecoderReportsAreNotMessages)
                    .build());
     RunResult result = runExport(scratch.path(), {"live.pdb"});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_TRUE(std::regex_match(result.err, std::regex("quillon-export: common/obd/obd:[0-9]+: Invalid CAN Frame Type\n")))
+    EXPECT_TRUE(std::regex_match(result.err, std::regex("quillon-export: live.pdb: common/obd/obd:[0-9]+: Invalid CAN Frame Type\n")))
         << result.err;
     EXPECT_EQ(readText(scratch.file("live.csv")), kLiveTitles + "1,5,83,181\r\n");
 
@@ -336,8 +336,8 @@ TEST_F(CliFileTest, DecoderReportsAreNotMessages)
     writeBytes(scratch.file("foreign.pdb"), PdbBuilder().creator(0).build());
     result = runExport(scratch.path(), {"--force", "live.pdb", "foreign.pdb"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_TRUE(std::regex_match(result.err, std::regex("quillon-export: common/obd/obd:[0-9]+: Invalid CAN Frame Type\n"
-                                                        "quillon-export: This PDB file is not an Ivrelle file\\.\n")))
+    EXPECT_TRUE(std::regex_match(result.err, std::regex("quillon-export: live.pdb: common/obd/obd:[0-9]+: Invalid CAN Frame Type\n"
+                                                        "quillon-export: foreign.pdb: This PDB file is not an Ivrelle file\\.\n")))
         << result.err;
 }
 
@@ -367,7 +367,8 @@ TEST_F(CliFileTest, AbsolutePathsAndAFileErrorWithTheFullPath)
     writeBytes(source, builder.build(builder.recordDataOffset() + 9));
     const RunResult result = runExport("/", {"-o", scratch.file("cut-out"), "./" + source.substr(1)});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "quillon-export: An attempt was made to access " + source + " past its end.\n");
+    EXPECT_EQ(result.err, "quillon-export: ./" + source.substr(1) + ": An attempt was made to access " + source +
+                              " past its end.\n");
     EXPECT_EQ(readText(scratch.file("cut-out.csv")), "A,B,C,D,E\r\nSample,RPM,Time (mS)\r\n1,1000,5000\r\n");
 }
 
@@ -397,7 +398,7 @@ TEST_F(CliFileTest, ALiveDataCountBeyondTheFileCostsOnlyTheBytesThatExist)
         ::setrlimit(RLIMIT_AS, &limit);
     });
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "quillon-export: An attempt was made to access " + source + " past its end.\n");
+    EXPECT_EQ(result.err, "quillon-export: sparse.pdb: An attempt was made to access " + source + " past its end.\n");
     EXPECT_EQ(readText(scratch.file("sparse.csv")), kLiveTitles);
     EXPECT_LT(result.peakKiB, 64 * 1024) << "peak memory in KiB";
 }

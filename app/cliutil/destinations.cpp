@@ -1,0 +1,127 @@
+#include "app/cliutil/destinations.h"
+
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/cliutil/programsink.h"
+
+namespace quillon::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isDirectory(const std::string& path)
+{
+    std::error_code ignored;
+    return fs::is_directory(path, ignored);
+}
+
+// A name that exists in any form, a link that leads nowhere included.
+bool nameExists(const std::string& path)
+{
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path, ignored));
+}
+
+std::string beside(const std::string& source, std::string_view extension)
+{
+    return fs::path(source).replace_extension(extension).string();
+}
+
+std::optional<FileIdentity> identityOf(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+} // namespace
+
+DestinationPlan planDestinations(const std::vector<std::string>& sources, const std::optional<std::string>& output,
+                                 std::string_view extension)
+{
+    DestinationPlan plan;
+    if (!output) {
+        for (const std::string& source : sources)
+            plan.destinations.push_back(beside(source, extension));
+        return plan;
+    }
+    if (*output == Destination::kStandardOutput) {
+        if (sources.size() > 1)
+            plan.usageError = "-o - writes one SOURCE to standard output; several were given";
+        else
+            plan.destinations.assign(sources.size(), *output);
+        return plan;
+    }
+    if (isDirectory(*output)) {
+        for (const std::string& source : sources)
+            plan.destinations.push_back((fs::path(*output) / fs::path(beside(source, extension)).filename()).string());
+        return plan;
+    }
+    if (sources.size() > 1) {
+        plan.usageError = "-o " + *output + " must be an existing directory when several SOURCEs are given";
+        return plan;
+    }
+    if (output->back() == '/') {
+        plan.usageError = "-o " + *output + " is not a directory";
+        return plan;
+    }
+    plan.destinations.push_back(*output);
+    return plan;
+}
+
+std::string destinationFor(const std::string& planned, std::string_view extension)
+{
+    if (planned == Destination::kStandardOutput)
+        return planned;
+    struct stat info {};
+    if (::stat(planned.c_str(), &info) == 0) {
+        struct stat out {};
+        if (::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == info.st_dev && out.st_ino == info.st_ino)
+            return std::string(Destination::kStandardOutput);
+        if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+            return planned;
+    }
+    if (fs::path(planned).extension().empty())
+        return planned + std::string(extension);
+    return planned;
+}
+
+std::optional<std::string> existingDestinationText(const std::string& sourcePath, const std::string& destPath,
+                                                   bool force)
+{
+    if (force || destPath == Destination::kStandardOutput || !nameExists(destPath) || isSameFile(sourcePath, destPath))
+        return std::nullopt;
+    struct stat info {};
+    if (::stat(destPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return std::nullopt; // a terminal, a pipe or a device is written, not replaced
+    return FileError(FileErrorKind::alreadyExists, destPath).message();
+}
+
+std::optional<std::string> RunOutputs::refusal(const std::string& source, const std::string& destPath) const
+{
+    const std::optional<FileIdentity> file = identityOf(destPath);
+    if (!file)
+        return std::nullopt;
+    for (const Written& earlier : written_)
+        if (earlier.file == *file)
+            return destPath + " was written from " + escapedPath(earlier.source) + " in this run; " + source +
+                   " is not exported over it.";
+    return std::nullopt;
+}
+
+void RunOutputs::wrote(const std::string& source, const std::string& destPath)
+{
+    if (destPath == Destination::kStandardOutput)
+        return;
+    struct stat info {};
+    if (::stat(destPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    written_.push_back({{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)}, source, destPath});
+}
+
+} // namespace quillon::cli

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdbreader/file.h"
+
+namespace quillon::cli {
+
+// The destination of every source, in order, or the usage error that forbids the export.
+struct DestinationPlan {
+    std::vector<std::string> destinations;
+    std::optional<std::string> usageError;
+};
+
+// Without -o each source goes beside itself with its extension replaced by extension (".csv");
+// -o naming a directory puts every output into it under the same name; "-o -" is standard
+// output, for one source; -o naming anything else is the one destination of a single source.
+DestinationPlan planDestinations(const std::vector<std::string>& sources, const std::optional<std::string>& output,
+                                 std::string_view extension);
+
+// The file an export writes for a planned destination: a name without extension gets
+// extension, as the save dialog adds it; standard output, an existing destination that is no
+// regular file (a terminal, a pipe, a device) and the very file that standard output is are
+// used as they are ("-" for the last).
+std::string destinationFor(const std::string& planned, std::string_view extension);
+
+// Without --force, the text that refuses a destination that exists already (as the save
+// dialog would have asked first); nothing when the export may go ahead. A destination that is
+// the source itself is let through, for the Export command to refuse.
+std::optional<std::string> existingDestinationText(const std::string& sourcePath, const std::string& destPath,
+                                                   bool force);
+
+// The files that one run has written, so that no source of the run replaces the output of an
+// earlier one.
+class RunOutputs {
+public:
+    // The text that refuses destPath for source when an earlier source of this run wrote it.
+    std::optional<std::string> refusal(const std::string& source, const std::string& destPath) const;
+    // Remembers that source was exported to destPath (when it is a file that exists).
+    void wrote(const std::string& source, const std::string& destPath);
+
+private:
+    struct Written {
+        FileIdentity file;
+        std::string source;
+        std::string destPath;
+    };
+    std::vector<Written> written_;
+};
+
+} // namespace quillon::cli
