@@ -29,7 +29,7 @@ struct KindText {
 };
 
 // One row per kind; "%1" stands for the path.
-constexpr std::array<KindText, 16> kKindTexts{{
+constexpr std::array<KindText, 15> kKindTexts{{
     {FileErrorKind::general, "An unknown error occurred while accessing %1."},
     {FileErrorKind::notFound, "%1 was not found."},
     {FileErrorKind::invalidPath, "%1 contains an invalid path."},
@@ -45,7 +45,6 @@ constexpr std::array<KindText, 16> kKindTexts{{
     {FileErrorKind::alreadyExists, "%1 exists already; use --force to replace it."},
     {FileErrorKind::noReader, "%1 is a pipe that no program is reading."},
     {FileErrorKind::brokenPipe, "The program reading %1 stopped before the end."},
-    {FileErrorKind::tooLarge, "%1 would exceed the largest file allowed."},
 }};
 
 constexpr std::size_t kMaxMessageLength = 255;
@@ -59,8 +58,9 @@ struct ErrnoKind {
 // a path that names no possible file (a part that is not a directory, a name too long, a
 // loop of links) is an invalid path; a directory opened as a file, a read-only file system
 // and missing permissions are access denied; a lock held by another opener is a sharing
-// violation; every error that is not listed is the general kind.
-constexpr std::array<ErrnoKind, 20> kErrnoKinds{{
+// violation; a full disk, a used-up quota and the file size limit are a full disk; every error
+// that is not listed is the general kind.
+constexpr std::array<ErrnoKind, 21> kErrnoKinds{{
     {ENOENT, FileErrorKind::notFound},
     {ENOTDIR, FileErrorKind::invalidPath},
     {ENAMETOOLONG, FileErrorKind::invalidPath},
@@ -81,6 +81,7 @@ constexpr std::array<ErrnoKind, 20> kErrnoKinds{{
     {ENOLCK, FileErrorKind::lockingViolation},
     {ENOSPC, FileErrorKind::diskFull},
     {EDQUOT, FileErrorKind::diskFull},
+    {EFBIG, FileErrorKind::diskFull},
 }};
 
 // Cuts text to at most max bytes without splitting a multi-byte UTF-8 character, so that a
@@ -453,8 +454,6 @@ void OutputFile::fail(int error)
 {
     if (error == EPIPE)
         fail(FileErrorKind::brokenPipe);
-    if (error == EFBIG)
-        fail(FileErrorKind::tooLarge);
     fail(fileErrorKindFromErrno(error));
 }
 
@@ -562,8 +561,11 @@ void OutputFile::replaceDestination()
     const char* from = tempPath_.c_str();
     const char* to = destination_.path.c_str();
     if (!destination_.mayReplace) {
-        if (!renameNoReplace(from, to))
-            fail(errno == EEXIST ? EEXIST : errno);
+        if (!renameNoReplace(from, to)) {
+            if (errno == EEXIST)
+                fail(FileErrorKind::alreadyExists);
+            fail(errno);
+        }
     } else {
         // The new file and whatever is at the destination swap places in one step; what was
         // there is then looked at under the temporary name and removed, unless it is the

@@ -31,7 +31,6 @@ enum class FileErrorKind {
     alreadyExists, // a file appeared at a destination that was not to be replaced
     noReader,      // a named pipe that nobody reads
     brokenPipe,    // the program reading a pipe went away
-    tooLarge,      // the file size limit was reached
 };
 
 // The text of a kind, with "%1" standing for the path.

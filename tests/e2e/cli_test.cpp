@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/cliprocess.h"
 #include "tests/support/comlogrecords.h"
 #include "tests/support/livedatarecording.h"
 #include "tests/support/pdbbuilder.h"
@@ -27,51 +28,10 @@ namespace {
 
 using namespace testsupport;
 
-struct RunResult {
-    int exitStatus = -1;
-    std::string out;
-    std::string err;
-    long peakKiB = 0; // the child's peak resident memory
-};
-
-// Runs quillon-export with arguments in directory dir; its output goes to files beside.
-// inChild runs in the child before the program starts (to set a resource limit, say).
 RunResult runExport(const std::string& dir, const std::vector<std::string>& arguments,
                     const std::function<void()>& inChild = {})
 {
-    const std::string outPath = dir + "/.stdout";
-    const std::string errPath = dir + "/.stderr";
-    std::vector<std::string> argv{QUILLON_EXPORT_BINARY};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::chdir(dir.c_str()) != 0)
-            ::_exit(126);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
-            ::_exit(126);
-        if (inChild)
-            inChild();
-        std::vector<char*> pointers;
-        for (std::string& a : argv)
-            pointers.push_back(a.data());
-        pointers.push_back(nullptr);
-        ::execv(pointers[0], pointers.data());
-        ::_exit(127);
-    }
-    RunResult result;
-    int status = 0;
-    struct rusage usage {};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) != child)
-        return result;
-    result.peakKiB = usage.ru_maxrss;
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = readText(outPath);
-    result.err = readText(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return result;
+    return runProgram(QUILLON_EXPORT_BINARY, dir, arguments, inChild);
 }
 
 const std::string kDynoExample = "A,B,C,D,E\r\nSample,RPM,Time (mS)\r\n1,2000,5100\r\n2,1000,5000\r\n";
