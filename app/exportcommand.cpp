@@ -13,6 +13,19 @@ bool isConvertibleOlderVersion(std::uint16_t version)
 
 } // namespace
 
+std::optional<std::string> headerRefusal(const PdbHeader& header, bool (*supported)(std::uint32_t type))
+{
+    if (header.creator != kIvrelleCreator)
+        return std::string(kNotIvrelleFileText);
+    if (isConvertibleOlderVersion(header.version))
+        return std::string(kOlderFormatConvertibleText);
+    if (header.version != kCurrentVersion)
+        return std::string(kOlderFormatUnreadableText);
+    if (!supported(header.type))
+        return std::string(kTypeNotSupportedText);
+    return std::nullopt;
+}
+
 std::string sameFileText(const std::string& destPath)
 {
     return "The destination " + destPath +
@@ -96,15 +109,12 @@ ExportOutcome ExportCommand::exportTo(Recording& source, const Destination& dest
     } catch (const FileError& error) {
         return refuse(error.message());
     }
-    if (header.creator != kIvrelleCreator)
-        return refuse(std::string(kNotIvrelleFileText));
-    if (isConvertibleOlderVersion(header.version))
-        return refuse(std::string(kOlderFormatConvertibleText));
-    if (header.version != kCurrentVersion)
-        return refuse(std::string(kOlderFormatUnreadableText));
+    if (const auto refusal = headerRefusal(header, [](std::uint32_t type) {
+            return type == PowerTorqueDb::kType || type == LiveDataDb::kType || type == AccelerationDb::kType ||
+                   type == ComLogDb::kType;
+        }))
+        return refuse(*refusal);
     Db* exporter = exporterFor(header.type);
-    if (exporter == nullptr)
-        return refuse(std::string(kTypeNotSupportedText));
     Destination guarded = destination;
     guarded.source = source.file().identity();
     if (beforeReplace_)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,11 @@ inline constexpr std::string_view kTypeNotSupportedText =
     "This PDB file type is not yet supported by this software.";
 // An export that ran out of memory ends with this message; the next one starts afresh.
 inline constexpr std::string_view kOutOfMemoryText = "There is not enough memory to finish this export.";
+
+// The text that refuses a recording by its header (not the maker's, an older format, a type
+// that supported does not list), or nothing for one that may be read. Every program that
+// reads recordings makes these checks, in this order.
+std::optional<std::string> headerRefusal(const PdbHeader& header, bool (*supported)(std::uint32_t type));
 
 // The refusal of a destination that is the source itself: writing it would empty the
 // recording before it is read.
