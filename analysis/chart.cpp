@@ -159,8 +159,8 @@ std::string_view fixedText(double v, int decimals, std::array<char, 352>& buffer
         v = 0;
     v = std::clamp(v, -rangeLimit, rangeLimit);
     decimals = std::clamp(decimals, 0, 20);
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v, std::chars_format::fixed,
-                                      decimals);
+    const auto result
+        = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v, std::chars_format::fixed, decimals);
     std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
     if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos)
         text.remove_prefix(1);
@@ -215,8 +215,8 @@ public:
         out_ += ">\n";
     }
     // A text element whose content is already clean.
-    void text(double x, double y, std::string_view anchor, std::string_view content, std::string_view fill = {},
-              bool bold = false)
+    void text(double x, double y, std::string_view anchor, std::string_view content,
+              std::string_view fill = {}, bool bold = false)
     {
         open("text");
         number("x", x);
@@ -419,7 +419,8 @@ SeriesDrawing layoutSeries(const ChartSeries& series, const Scale& xScale, const
     }
     // A line is reduced always: within one pixel column only its lowest and highest point can be
     // seen. Markers are reduced only where they crowd, since separate markers in one column show.
-    const bool reduce = series.style == SeriesStyle::Line || finite.size() > 2 * static_cast<std::size_t>(columns);
+    const bool reduce
+        = series.style == SeriesStyle::Line || finite.size() > 2 * static_cast<std::size_t>(columns);
     if (reduce)
         finite = reduceToColumns(finite, xScale.ticks.low(), xScale.ticks.high(), columns);
     drawing.pixels.reserve(finite.size());
@@ -744,7 +745,8 @@ AxisTicks ticksWithIntervals(double low, double high, int intervals, bool wholeN
     return searchTicks(low, high, intervals, wholeNumbers, true);
 }
 
-std::vector<ChartPoint> reduceToColumns(std::span<const ChartPoint> points, double xLow, double xHigh, int columns)
+std::vector<ChartPoint> reduceToColumns(std::span<const ChartPoint> points, double xLow, double xHigh,
+                                        int columns)
 {
     std::vector<ChartPoint> out;
     const double span = xHigh - xLow;
@@ -758,7 +760,8 @@ std::vector<ChartPoint> reduceToColumns(std::span<const ChartPoint> points, doub
     out.reserve(std::min(points.size(), 2 * static_cast<std::size_t>(columns) + 2));
     const double perUnit = columns / span;
     const auto columnOf = [&](double x) {
-        return static_cast<int>(std::clamp(std::floor((x - xLow) * perUnit), 0.0, static_cast<double>(columns - 1)));
+        return static_cast<int>(
+            std::clamp(std::floor((x - xLow) * perUnit), 0.0, static_cast<double>(columns - 1)));
     };
 
     std::size_t i = 0;
@@ -857,14 +860,15 @@ std::string renderSvg(const Chart& chart)
     const int yIntervals = std::clamp(static_cast<int>(plotHeight / minYTickSpacing), 2, maxYIntervals);
     leftScale.ticks = niceTicks(lowOf(leftExtent), highOf(leftExtent), yIntervals, chart.left.wholeNumbers);
     if (twoAxes)
-        rightScale.ticks = ticksWithIntervals(lowOf(rightExtent), highOf(rightExtent), leftScale.ticks.intervals,
-                                              chart.right->wholeNumbers);
+        rightScale.ticks = ticksWithIntervals(lowOf(rightExtent), highOf(rightExtent),
+                                              leftScale.ticks.intervals, chart.right->wholeNumbers);
 
     // Horizontal layout: y titles and tick labels beside the plot, kept to 40 % of the width each.
     const double axisTitleBand = fontSize + 6;
     double plotLeft = outerPad + (leftTitle.empty() ? 0 : axisTitleBand) + widestLabel(leftScale.ticks) + 8;
-    double rightMargin =
-        twoAxes ? outerPad + (rightTitle.empty() ? 0 : axisTitleBand) + widestLabel(rightScale.ticks) + 8 : 24;
+    double rightMargin
+        = twoAxes ? outerPad + (rightTitle.empty() ? 0 : axisTitleBand) + widestLabel(rightScale.ticks) + 8
+                  : 24;
     plotLeft = std::min(plotLeft, width * 0.4);
     rightMargin = std::min(rightMargin, width * 0.4);
     const double plotRight = width - rightMargin;
@@ -967,7 +971,8 @@ std::string renderSvg(const Chart& chart)
                      rightScale.ticks.label(i));
     }
     for (int i = 0; i <= xScale.ticks.intervals; ++i)
-        svg.text(xScale.map(xScale.ticks.value(i)), plot.top + plot.height + 16, "middle", xScale.ticks.label(i));
+        svg.text(xScale.map(xScale.ticks.value(i)), plot.top + plot.height + 16, "middle",
+                 xScale.ticks.label(i));
     if (!xTitle.empty())
         svg.text(plot.left + plot.width / 2, plot.top + plot.height + 34, "middle", xTitle);
     const double yMiddle = plot.top + plot.height / 2;
@@ -980,7 +985,8 @@ std::string renderSvg(const Chart& chart)
     std::vector<SeriesDrawing> drawings;
     drawings.reserve(chart.series.size());
     for (const ChartSeries& series : chart.series) {
-        drawings.push_back(layoutSeries(series, xScale, onRight(series.axis) ? rightScale : leftScale, columns));
+        drawings.push_back(
+            layoutSeries(series, xScale, onRight(series.axis) ? rightScale : leftScale, columns));
         drawSeries(svg, drawings.back());
     }
 

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <locale>
 #include <map>
@@ -52,8 +54,11 @@ bool validUtf8(std::string_view s)
 {
     for (std::size_t i = 0; i < s.size();) {
         const auto lead = static_cast<unsigned char>(s[i]);
-        const int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                          : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        const int length = lead < 0x80                    ? 1
+                           : lead >= 0xC2 && lead <= 0xDF ? 2
+                           : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                          : 0;
         if (length == 0 || i + length > s.size())
             return false;
         std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
@@ -167,7 +172,8 @@ private:
     bool skipSpace()
     {
         const std::size_t start = pos_;
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\t' || s_[pos_] == '\r'))
+        while (pos_ < s_.size()
+               && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\t' || s_[pos_] == '\r'))
             ++pos_;
         return pos_ > start;
     }
@@ -175,8 +181,8 @@ private:
     {
         const std::size_t start = pos_;
         while (pos_ < s_.size()
-               && (std::isalnum(static_cast<unsigned char>(s_[pos_])) != 0 || s_[pos_] == '-' || s_[pos_] == '_'
-                   || s_[pos_] == ':'))
+               && (std::isalnum(static_cast<unsigned char>(s_[pos_])) != 0 || s_[pos_] == '-'
+                   || s_[pos_] == '_' || s_[pos_] == ':'))
             ++pos_;
         return std::string(s_.substr(start, pos_ - start));
     }
@@ -267,8 +273,14 @@ void expectCoordinatesInside(const Document& doc, double width, double height)
 struct AxisReading {
     std::vector<double> values; // tick label values in document order
     std::vector<double> pixels; // their positions along the axis
-    double low() const { return values.empty() ? std::nan("") : *std::min_element(values.begin(), values.end()); }
-    double high() const { return values.empty() ? std::nan("") : *std::max_element(values.begin(), values.end()); }
+    double low() const
+    {
+        return values.empty() ? std::nan("") : *std::min_element(values.begin(), values.end());
+    }
+    double high() const
+    {
+        return values.empty() ? std::nan("") : *std::max_element(values.begin(), values.end());
+    }
 };
 
 struct PlotReading {
@@ -335,8 +347,8 @@ private:
 std::string fixed(double v, int decimals)
 {
     std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v, std::chars_format::fixed,
-                                      decimals);
+    const auto result
+        = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v, std::chars_format::fixed, decimals);
     return std::string(buffer.data(), result.ptr);
 }
 
@@ -460,13 +472,14 @@ TEST_P(ChartGolden, MatchesTheCommittedFile)
         const auto diff = std::mismatch(golden.begin(), golden.end(), svg.begin(), svg.end());
         const std::size_t at = static_cast<std::size_t>(diff.first - golden.begin());
         const std::size_t from = at > 60 ? at - 60 : 0;
-        FAIL() << "differs from " << path << " at byte " << at << " (new output in " << actual << ")\n golden: "
-               << golden.substr(from, 120) << "\n    new: " << svg.substr(from, 120);
+        FAIL() << "differs from " << path << " at byte " << at << " (new output in " << actual
+               << ")\n golden: " << golden.substr(from, 120) << "\n    new: " << svg.substr(from, 120);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Charts, ChartGolden,
-                         testing::Values(GoldenCase{"dyno", dynoChart}, GoldenCase{"acceleration", accelerationChart}),
+                         testing::Values(GoldenCase{"dyno", dynoChart},
+                                         GoldenCase{"acceleration", accelerationChart}),
                          test::ParamName{});
 
 // ---- What a rendered chart shows ---------------------------------------------------------------
@@ -485,7 +498,8 @@ TEST(ChartRendering, DynoChartHasBothScalesLegendAndPeaks)
     std::vector<std::string> texts;
     for (const Element* text : doc.all("text"))
         texts.push_back(text->text);
-    const auto shown = [&](const std::string& s) { return std::find(texts.begin(), texts.end(), s) != texts.end(); };
+    const auto shown
+        = [&](const std::string& s) { return std::find(texts.begin(), texts.end(), s) != texts.end(); };
     for (const std::string s : {"Dyno pull: wheel power and torque", "Engine speed (rpm)", "Power (kW)",
                                  "Torque (N\xC2\xB7m)", "Wheel power", "Wheel torque", "Power per sample"})
         EXPECT_TRUE(shown(s)) << s;
@@ -526,8 +540,10 @@ TEST(ChartRendering, DynoChartHasBothScalesLegendAndPeaks)
     }
     ASSERT_EQ(boxes.size(), 2U);
     const auto apart = [&](const Element& a, const Element& b) {
-        return attr(a, "x") + attr(a, "width") <= attr(b, "x") || attr(b, "x") + attr(b, "width") <= attr(a, "x")
-               || attr(a, "y") + attr(a, "height") <= attr(b, "y") || attr(b, "y") + attr(b, "height") <= attr(a, "y");
+        return attr(a, "x") + attr(a, "width") <= attr(b, "x")
+               || attr(b, "x") + attr(b, "width") <= attr(a, "x")
+               || attr(a, "y") + attr(a, "height") <= attr(b, "y")
+               || attr(b, "y") + attr(b, "height") <= attr(a, "y");
     };
     EXPECT_TRUE(apart(*boxes[0], *boxes[1]));
 }
@@ -544,7 +560,8 @@ Chart lineChart(std::vector<ChartPoint> points, ChartAxis x = {}, ChartAxis y = 
     Chart chart;
     chart.x = std::move(x);
     chart.left = std::move(y);
-    chart.series.push_back({"data", std::move(points), SeriesStyle::Line, YAxisSide::Left, ChartColour::Blue});
+    chart.series.push_back(
+        {"data", std::move(points), SeriesStyle::Line, YAxisSide::Left, ChartColour::Blue});
     return chart;
 }
 
@@ -656,12 +673,13 @@ std::vector<ChartPoint> longSeries()
 
 // The reduction done the plain way: every column's lowest and highest point (first of equals),
 // the two in x order.
-std::vector<ChartPoint> columnEnvelope(const std::vector<ChartPoint>& points, double low, double high, int columns)
+std::vector<ChartPoint> columnEnvelope(const std::vector<ChartPoint>& points, double low, double high,
+                                       int columns)
 {
     std::vector<std::pair<int, int>> extremes(columns, {-1, -1});
     for (int i = 0; i < static_cast<int>(points.size()); ++i) {
-        const int c = std::clamp(static_cast<int>(std::floor((points[i].x - low) / (high - low) * columns)), 0,
-                                 columns - 1);
+        const int c = std::clamp(static_cast<int>(std::floor((points[i].x - low) / (high - low) * columns)),
+                                 0, columns - 1);
         auto& [lowest, highest] = extremes[c];
         if (lowest < 0 || points[i].y < points[lowest].y)
             lowest = i;
@@ -701,7 +719,8 @@ TEST(ChartReduction, SkipsNonFiniteAndGroupsOnlyNeighbours)
     const std::vector<ChartPoint> points = {{0.1, 5}, {nan, 100}, {0.2, 1}, {0.3, inf}, {0.4, 3}, {1.5, 9},
                                             {0.5, 7}, {0.6, 2},   {5, -1},  {-3, 4}};
     const std::vector<ChartPoint> reduced = reduceToColumns(points, 0, 2, 2);
-    const std::vector<ChartPoint> expected = {{0.1, 5}, {0.2, 1}, {1.5, 9}, {0.5, 7}, {0.6, 2}, {5, -1}, {-3, 4}};
+    const std::vector<ChartPoint> expected
+        = {{0.1, 5}, {0.2, 1}, {1.5, 9}, {0.5, 7}, {0.6, 2}, {5, -1}, {-3, 4}};
     ASSERT_EQ(reduced.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(reduced[i].x, expected[i].x) << i;
@@ -746,15 +765,16 @@ TEST_P(ChartLongSeries, DrawsTheColumnEnvelopeInASmallFile)
         }
     }
     const int columns = static_cast<int>(std::lround(plot.width));
-    const std::vector<ChartPoint> envelope = columnEnvelope(chart.series[0].points, plot.x.low(), plot.x.high(), columns);
+    const std::vector<ChartPoint> envelope
+        = columnEnvelope(chart.series[0].points, plot.x.low(), plot.x.high(), columns);
     ASSERT_EQ(drawn.size(), envelope.size());
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         ASSERT_NEAR(drawn[i].x, PlotReading::pixelOf(plot.x, envelope[i].x), 0.11) << i;
         ASSERT_NEAR(drawn[i].y, PlotReading::pixelOf(plot.left_, envelope[i].y), 0.11) << i;
     }
     // The two single-sample spikes are the top and bottom of the drawing.
-    const auto [top, bottom] = std::minmax_element(drawn.begin(), drawn.end(),
-                                                   [](const ChartPoint& a, const ChartPoint& b) { return a.y < b.y; });
+    const auto [top, bottom] = std::minmax_element(
+        drawn.begin(), drawn.end(), [](const ChartPoint& a, const ChartPoint& b) { return a.y < b.y; });
     EXPECT_NEAR(top->x, PlotReading::pixelOf(plot.x, 20000), 0.11);
     EXPECT_NEAR(top->y, PlotReading::pixelOf(plot.left_, 140), 0.11);
     EXPECT_NEAR(bottom->x, PlotReading::pixelOf(plot.x, 45000), 0.11);
@@ -906,18 +926,20 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ChartDegenerate,
     testing::Values(
-        DegenerateCase{"NoSeries", chartOf({}), 0},
-        DegenerateCase{"EmptySeries", chartOf({seriesOf({})}), 0},
+        DegenerateCase{"NoSeries", chartOf({}), 0}, DegenerateCase{"EmptySeries", chartOf({seriesOf({})}), 0},
         DegenerateCase{"SinglePointLine", chartOf({seriesOf({{3, 7}})}), 1},
         DegenerateCase{"SinglePointMarker", chartOf({seriesOf({{-2, 0}}, SeriesStyle::Points)}), 1},
         DegenerateCase{"AllEqual", chartOf({seriesOf(constant(42, 50))}), 50},
         DegenerateCase{"AllZero", chartOf({seriesOf(constant(0, 20), SeriesStyle::Points)}), 20},
-        DegenerateCase{"SameXDifferentY", chartOf({seriesOf({{5, 1}, {5, 2}, {5, 3}}, SeriesStyle::Points)}), 3},
+        DegenerateCase{"SameXDifferentY", chartOf({seriesOf({{5, 1}, {5, 2}, {5, 3}}, SeriesStyle::Points)}),
+                       3},
         DegenerateCase{"NonFiniteSkipped",
-                       chartOf({seriesOf({{0, 1}, {nan, 2}, {1, nan}, {2, 3}, {inf, 1}, {3, -inf}, {4, 2}})}), 3},
+                       chartOf({seriesOf({{0, 1}, {nan, 2}, {1, nan}, {2, 3}, {inf, 1}, {3, -inf}, {4, 2}})}),
+                       3},
         DegenerateCase{"OnlyNonFinite", chartOf({seriesOf({{nan, nan}, {inf, 0}, {0, -inf}})}), 0},
         DegenerateCase{"HugeRange", chartOf({seriesOf({{-1e308, -1e308}, {1e308, 1e308}})}), 2},
-        DegenerateCase{"RightAxisWithoutData", chartOf({seriesOf({{0, 1}, {1, 2}})}, ChartAxis{"z", "kg"}), 2},
+        DegenerateCase{"RightAxisWithoutData", chartOf({seriesOf({{0, 1}, {1, 2}})}, ChartAxis{"z", "kg"}),
+                       2},
         DegenerateCase{"RightSeriesWithoutRightAxis",
                        chartOf({seriesOf({{0, 1}, {1, 2}}, SeriesStyle::Line, YAxisSide::Right)}), 2},
         DegenerateCase{"MarksOffTheNumbers",
@@ -929,7 +951,8 @@ INSTANTIATE_TEST_SUITE_P(
         DegenerateCase{"ZeroSize", withSize(chartOf({seriesOf({{0, 1}, {1, 2}})}), 0, 0), 2},
         DegenerateCase{"NegativeSize", withSize(chartOf({seriesOf({{0, 1}, {1, 2}})}), -5, -100), 2},
         DegenerateCase{"ManyLegendRowsInSmallChart",
-                       withSize(chartOf(std::vector<ChartSeries>(12, seriesOf({{0, 1}, {1, 2}}))), 130, 95), 24}),
+                       withSize(chartOf(std::vector<ChartSeries>(12, seriesOf({{0, 1}, {1, 2}}))), 130, 95),
+                       24}),
     test::ParamName{});
 
 // ---- Ticks -------------------------------------------------------------------------------------
