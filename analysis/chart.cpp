@@ -853,7 +853,15 @@ std::string renderSvg(const Chart& chart)
     const bool showTitle = bottom - (outerPad + titleBand + (showLegend ? legendBand : 0) + 6) >= 20;
     const double titleBaseline = outerPad + titleFontSize;
     const double legendTop = outerPad + (showTitle ? titleBand : 0);
-    const double top = legendTop + (showLegend ? legendBand : 0) + 6;
+    double top = legendTop + (showLegend ? legendBand : 0) + 6;
+    // A y title longer than the plot is high would be cut off turned on its side: then both y
+    // titles stand level above the ends of the plot instead.
+    const auto fitsTurned = [&](const std::string& text) {
+        return text.empty() || textWidth(text, fontSize) + 8 <= bottom - top;
+    };
+    const bool yTitlesAbove = !fitsTurned(leftTitle) || !fitsTurned(rightTitle);
+    if (yTitlesAbove)
+        top += fontSize + 6;
     const double plotHeight = std::max(20.0, bottom - top);
 
     Scale leftScale, rightScale, xScale;
@@ -864,7 +872,7 @@ std::string renderSvg(const Chart& chart)
                                               leftScale.ticks.intervals, chart.right->wholeNumbers);
 
     // Horizontal layout: y titles and tick labels beside the plot, kept to 40 % of the width each.
-    const double axisTitleBand = fontSize + 6;
+    const double axisTitleBand = yTitlesAbove ? 0 : fontSize + 6;
     double plotLeft = outerPad + (leftTitle.empty() ? 0 : axisTitleBand) + widestLabel(leftScale.ticks) + 8;
     double rightMargin
         = twoAxes ? outerPad + (rightTitle.empty() ? 0 : axisTitleBand) + widestLabel(rightScale.ticks) + 8
@@ -976,10 +984,18 @@ std::string renderSvg(const Chart& chart)
     if (!xTitle.empty())
         svg.text(plot.left + plot.width / 2, plot.top + plot.height + 34, "middle", xTitle);
     const double yMiddle = plot.top + plot.height / 2;
-    if (!leftTitle.empty())
-        svg.rotatedText(outerPad + fontSize, yMiddle, -90, leftTitle, twoAxes ? firstColour(false) : "");
-    if (!rightTitle.empty())
-        svg.rotatedText(width - outerPad - fontSize, yMiddle, 90, rightTitle, firstColour(true));
+    const std::string_view leftColour = twoAxes ? firstColour(false) : "";
+    if (yTitlesAbove) {
+        if (!leftTitle.empty())
+            svg.text(plot.left, plot.top - 6, "start", leftTitle, leftColour);
+        if (!rightTitle.empty())
+            svg.text(plot.left + plot.width, plot.top - 6, "end", rightTitle, firstColour(true));
+    } else {
+        if (!leftTitle.empty())
+            svg.rotatedText(outerPad + fontSize, yMiddle, -90, leftTitle, leftColour);
+        if (!rightTitle.empty())
+            svg.rotatedText(width - outerPad - fontSize, yMiddle, 90, rightTitle, firstColour(true));
+    }
     svg.close("g");
 
     std::vector<SeriesDrawing> drawings;

@@ -631,6 +631,35 @@ INSTANTIATE_TEST_SUITE_P(
         CoverCase{"SmallPidChart", smallPidChart()}),
     test::ParamName{});
 
+// A y title that fits beside the plot is turned on its side; one longer than the plot is high
+// stands level above it, where it is not cut off.
+TEST(ChartRendering, YTitlesTurnOnlyWhereTheyFit)
+{
+    struct Case {
+        Chart chart;
+        std::string title;
+        bool turned;
+    };
+    const std::vector<Case> cases = {Case{dynoChart(), "Power (kW)", true},
+                                     Case{dynoChart(), "Torque (N\xC2\xB7m)", true},
+                                     Case{smallPidChart(), "Coolant temperature (\xC2\xB0" "C)", false}};
+    for (const Case& c : cases) {
+        const Document doc = parse(renderSvg(c.chart));
+        ASSERT_EQ(doc.error, "");
+        const PlotReading plot = readPlot(doc);
+        const auto texts = doc.all("text");
+        const auto found
+            = std::find_if(texts.begin(), texts.end(), [&](const Element* e) { return e->text == c.title; });
+        ASSERT_NE(found, texts.end()) << c.title;
+        const Element& title = **found;
+        EXPECT_EQ(title.attrs.contains("transform"), c.turned) << c.title;
+        if (!c.turned) {
+            EXPECT_LT(attr(title, "y"), plot.top) << c.title;
+            EXPECT_GE(attr(title, "x"), plot.left) << c.title;
+        }
+    }
+}
+
 // ---- Determinism -------------------------------------------------------------------------------
 
 // A numeric facet with a comma for the decimal point and grouped thousands: output written
