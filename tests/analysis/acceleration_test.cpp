@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pdbreader/accelerationdb.h"
+#include "pdbreader/recording.h"
+#include "pdbreader/runreader.h"
 #include "tests/paramname.h"
 #include "tests/support/pdbbuilder.h"
 #include "tests/support/recordingsink.h"
@@ -442,14 +443,14 @@ TEST(AccelerationShortRunTest, FourMovingSamplesAreTimed)
         EXPECT_FALSE(figure.seconds.has_value()) << figure.name;
 }
 
-// The handheld keeps a run newest first; read back from a recording file, the samples give the
-// same timeslip as in time order.
-TEST(AccelerationOrderTest, NewestFirstAsReadFromTheRecording)
+// Read back from a recording file, the samples give the same timeslip as the motion they were
+// made of, and so do they newest first, as the handheld's CSV lists them.
+TEST(AccelerationOrderTest, TheRecordingsSamplesInEitherOrder)
 {
     constexpr std::uint16_t kRate = 100;
     const Recording rec = standingRun(exponential(250, 11), kRate, 0.03, 30);
     testsupport::PdbBuilder builder;
-    builder.type(AccelerationDb::kType)
+    builder.type(kAccelerationLayout.type)
         .appInfo(testsupport::runAppInfoBlock({"A", "B", "C", "D", "E"}, kRate));
     for (const Sample& sample : rec.samples)
         builder.addRecord(testsupport::accelerationRecord(
@@ -459,14 +460,15 @@ TEST(AccelerationOrderTest, NewestFirstAsReadFromTheRecording)
     const std::string path = scratch.file("run.pdb");
     builder.writeTo(path);
     testsupport::RecordingSink sink;
-    AccelerationDb db(sink);
-    std::vector<AccelerationRec> records;
-    ASSERT_TRUE(db.readRecords(path, records));
+    quillon::Recording recording(path);
+    ReadState state;
+    const std::vector<RunSample> records = RunReader(recording, sink, state, kAccelerationLayout).readSamples();
     ASSERT_EQ(records.size(), rec.samples.size());
-    Samples read;
-    for (const AccelerationRec& record : records)
-        read.push_back({static_cast<double>(record.ticks) / kRate, static_cast<double>(record.speed)});
+    const Samples fileOrder = samplesOf(records, kRate);
+    const Samples read(fileOrder.rbegin(), fileOrder.rend());
     ASSERT_GT(read.front().seconds, read.back().seconds);
+    EXPECT_EQ(analyseAcceleration(fileOrder, true).intervals[1].seconds,
+              analyseAcceleration(rec.samples, true).intervals[1].seconds);
 
     const AccelerationResult inOrder = analyseAcceleration(rec.samples, true);
     const AccelerationResult newestFirst = analyseAcceleration(read, true);
