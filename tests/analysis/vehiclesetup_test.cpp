@@ -47,23 +47,24 @@ TEST_P(TyreSizeTest, ReadsTheSizeOrSaysWhatIsWrong)
 // Diameters: rim · 25.4 + 2 · width · aspect / 100, worked out by hand.
 INSTANTIATE_TEST_SUITE_P(
     Sizes, TyreSizeTest,
-    testing::Values(TyreCase{"Plain", "205/55R16", 631.9, ""}, TyreCase{"SpaceBeforeR", "205/55 R16", 631.9, ""},
-                    TyreCase{"ZRated", "205/55ZR16", 631.9, ""}, TyreCase{"LowerCase", "225/40zr18", 637.2, ""},
-                    TyreCase{"SpacesEverywhere", " 195 / 65 R 15 ", 634.5, ""},
-                    TyreCase{"Empty", "", 0, "the size is empty"},
-                    TyreCase{"NoWidth", "R16", 0, "\"R16\" does not begin with the width in mm"},
-                    TyreCase{"DashForSlash", "205-55R16", 0, "\"205-55R16\" has no '/' after the width"},
-                    TyreCase{"NoAspect", "205/R16", 0, "\"205/R16\" has no aspect ratio after the '/'"},
-                    TyreCase{"NoConstruction", "205/55 16", 0, "\"205/55 16\" has no R or ZR after the aspect ratio"},
-                    TyreCase{"NoRim", "205/55R", 0, "\"205/55R\" has no rim diameter in inches after the R"},
-                    TyreCase{"ServiceDescription", "205/55R16 91V", 0,
-                             "\"205/55R16 91V\" has \"91V\" after the rim diameter"},
-                    TyreCase{"HalfInchRim", "215/85R16.5", 0, "\"215/85R16.5\" has \".5\" after the rim diameter"},
-                    TyreCase{"WidthInCentimetres", "20/55R16", 0,
-                             "\"20/55R16\" has the width 20 mm, outside 100 to 400 mm"},
-                    TyreCase{"AspectTooLow", "205/5R16", 0, "\"205/5R16\" has the aspect ratio 5, outside 20 to 100"},
-                    TyreCase{"RimBeyondInt", "205/55R99999999999", 0,
-                             "\"205/55R99999999999\" has the rim diameter 99999999999 inches, outside 8 to 30 inches"}),
+    testing::Values(
+        TyreCase{"Plain", "205/55R16", 631.9, ""}, TyreCase{"SpaceBeforeR", "205/55 R16", 631.9, ""},
+        TyreCase{"ZRated", "205/55ZR16", 631.9, ""}, TyreCase{"LowerCase", "225/40zr18", 637.2, ""},
+        TyreCase{"SpacesEverywhere", " 195 / 65 R 15 ", 634.5, ""},
+        TyreCase{"Empty", "", 0, "the size is empty"},
+        TyreCase{"NoWidth", "R16", 0, "\"R16\" does not begin with the width in mm"},
+        TyreCase{"DashForSlash", "205-55R16", 0, "\"205-55R16\" has no '/' after the width"},
+        TyreCase{"NoAspect", "205/R16", 0, "\"205/R16\" has no aspect ratio after the '/'"},
+        TyreCase{"NoConstruction", "205/55 16", 0, "\"205/55 16\" has no R or ZR after the aspect ratio"},
+        TyreCase{"NoRim", "205/55R", 0, "\"205/55R\" has no rim diameter in inches after the R"},
+        TyreCase{"ServiceDescription", "205/55R16 91V", 0,
+                 "\"205/55R16 91V\" has \"91V\" after the rim diameter"},
+        TyreCase{"HalfInchRim", "215/85R16.5", 0, "\"215/85R16.5\" has \".5\" after the rim diameter"},
+        TyreCase{"WidthInCentimetres", "20/55R16", 0,
+                 "\"20/55R16\" has the width 20 mm, outside 100 to 400 mm"},
+        TyreCase{"AspectTooLow", "205/5R16", 0, "\"205/5R16\" has the aspect ratio 5, outside 20 to 100"},
+        TyreCase{"RimBeyondInt", "205/55R99999999999", 0,
+                 "\"205/55R99999999999\" has the rim diameter 99999999999 inches, outside 8 to 30 inches"}),
     test::ParamName());
 
 // A vehicle file that gives every option.
@@ -129,10 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileErrorCase{"NotAnObject", "[1350]", "the vehicle file must hold a JSON object, not an array"},
         FileErrorCase{"UnknownKey", R"({"mas": 1350})", "\"mas\" is not a vehicle or air option"},
         FileErrorCase{"NumberAsText", R"({"mass": "1350"})", "\"mass\" must be a number, not a string"},
-        FileErrorCase{"Boolean", R"({"rotating-mass": true})", "\"rotating-mass\" must be a number, not a boolean"},
+        FileErrorCase{"Boolean", R"({"rotating-mass": true})",
+                      "\"rotating-mass\" must be a number, not a boolean"},
         FileErrorCase{"NegativeMass", R"({"mass": -3})", "\"mass\" must be above 0 kg, not -3"},
         FileErrorCase{"ZeroGear", R"({"gear": 0})", "\"gear\" must be above 0, not 0"},
-        FileErrorCase{"NegativeDrag", R"({"drag-area": -0.1})", "\"drag-area\" must be at least 0 m², not -0.1"},
+        FileErrorCase{"NegativeDrag", R"({"drag-area": -0.1})",
+                      "\"drag-area\" must be at least 0 m², not -0.1"},
         FileErrorCase{"WholeLoss", R"({"drivetrain-loss": 100})",
                       "\"drivetrain-loss\" must be at least 0 and below 100 %, not 100"},
         FileErrorCase{"Humidity", R"({"humidity": 101})", "\"humidity\" must be from 0 to 100 %, not 101"},
@@ -140,17 +143,21 @@ INSTANTIATE_TEST_SUITE_P(
                       "\"air-pressure\" must be above 0 and at most 2000 hPa, not 0"},
         FileErrorCase{"Frost", R"({"air-temperature": -80})",
                       "\"air-temperature\" must be from -60 to 70 °C, not -80"},
-        FileErrorCase{"NoSmoothing", R"({"smoothing": 0})", "\"smoothing\" must be above 0 and at most 10 s, not 0"},
+        FileErrorCase{"NoSmoothing", R"({"smoothing": 0})",
+                      "\"smoothing\" must be above 0 and at most 10 s, not 0"},
         FileErrorCase{"UnknownCorrection", R"({"correction": "ece"})",
                       "\"correction\" must be none, sae or din, not \"ece\""},
-        FileErrorCase{"CorrectionAsNumber", R"({"correction": 1})", "\"correction\" must be a string, not a number"},
-        FileErrorCase{"BadTyre", R"({"tyre": "205-55R16"})",
-                      "\"tyre\" must be a tyre size like 205/55R16: \"205-55R16\" has no '/' after the width"},
+        FileErrorCase{"CorrectionAsNumber", R"({"correction": 1})",
+                      "\"correction\" must be a string, not a number"},
+        FileErrorCase{
+            "BadTyre", R"({"tyre": "205-55R16"})",
+            "\"tyre\" must be a tyre size like 205/55R16: \"205-55R16\" has no '/' after the width"},
         FileErrorCase{"BothTyreForms", R"({"tyre-diameter": 630, "tyre": "205/55R16"})",
                       "give either \"tyre\" or \"tyre-diameter\", not both"},
-        FileErrorCase{"Malformed", "{\n  \"mass\": }",
-                      "the vehicle file is not valid JSON: parse error at line 2, column 11: syntax error while "
-                      "parsing value - unexpected '}'; expected '[', '{', or a literal"}),
+        FileErrorCase{
+            "Malformed", "{\n  \"mass\": }",
+            "the vehicle file is not valid JSON: parse error at line 2, column 11: syntax error while "
+            "parsing value - unexpected '}'; expected '[', '{', or a literal"}),
     test::ParamName());
 
 struct OptionErrorCase {
@@ -173,22 +180,29 @@ TEST_P(CommandLineOptionTest, NamesTheOptionAndWhatIsWrong)
 
 INSTANTIATE_TEST_SUITE_P(
     Options, CommandLineOptionTest,
-    testing::Values(OptionErrorCase{"Word", {{"mass", "heavy"}}, "--mass must be a number, not \"heavy\""},
-                    OptionErrorCase{"Unit", {{"mass", "1350kg"}}, "--mass must be a number, not \"1350kg\""},
-                    OptionErrorCase{"Empty", {{"gear", ""}}, "--gear must be a number, not \"\""},
-                    OptionErrorCase{"NotANumber", {{"final-drive", "nan"}}, "--final-drive must be a number, not \"nan\""},
-                    OptionErrorCase{"Infinite", {{"mass", "inf"}}, "--mass must be a number, not \"inf\""},
-                    OptionErrorCase{"OutOfRange", {{"drivetrain-loss", "-5"}},
-                                    "--drivetrain-loss must be at least 0 and below 100 %, not -5"},
-                    OptionErrorCase{"Unknown", {{"colour", "red"}}, "--colour is not a vehicle or air option"},
-                    OptionErrorCase{"Correction", {{"correction", "ECE"}}, "--correction must be none, sae or din, not \"ECE\""},
-                    OptionErrorCase{"Tyre", {{"tyre", "205/55R"}},
-                                    "--tyre must be a tyre size like 205/55R16: \"205/55R\" has no rim diameter in "
-                                    "inches after the R"},
-                    OptionErrorCase{"DiameterThenSize", {{"tyre-diameter", "630"}, {"tyre", "205/55R16"}},
-                                    "give either --tyre or --tyre-diameter, not both"},
-                    OptionErrorCase{"SizeThenDiameter", {{"tyre", "205/55R16"}, {"tyre-diameter", "630"}},
-                                    "give either --tyre or --tyre-diameter, not both"}),
+    testing::Values(
+        OptionErrorCase{"Word", {{"mass", "heavy"}}, "--mass must be a number, not \"heavy\""},
+        OptionErrorCase{"Unit", {{"mass", "1350kg"}}, "--mass must be a number, not \"1350kg\""},
+        OptionErrorCase{"Empty", {{"gear", ""}}, "--gear must be a number, not \"\""},
+        OptionErrorCase{
+            "NotANumber", {{"final-drive", "nan"}}, "--final-drive must be a number, not \"nan\""},
+        OptionErrorCase{"Infinite", {{"mass", "inf"}}, "--mass must be a number, not \"inf\""},
+        OptionErrorCase{"OutOfRange",
+                        {{"drivetrain-loss", "-5"}},
+                        "--drivetrain-loss must be at least 0 and below 100 %, not -5"},
+        OptionErrorCase{"Unknown", {{"colour", "red"}}, "--colour is not a vehicle or air option"},
+        OptionErrorCase{
+            "Correction", {{"correction", "ECE"}}, "--correction must be none, sae or din, not \"ECE\""},
+        OptionErrorCase{"Tyre",
+                        {{"tyre", "205/55R"}},
+                        "--tyre must be a tyre size like 205/55R16: \"205/55R\" has no rim diameter in "
+                        "inches after the R"},
+        OptionErrorCase{"DiameterThenSize",
+                        {{"tyre-diameter", "630"}, {"tyre", "205/55R16"}},
+                        "give either --tyre or --tyre-diameter, not both"},
+        OptionErrorCase{"SizeThenDiameter",
+                        {{"tyre", "205/55R16"}, {"tyre-diameter", "630"}},
+                        "give either --tyre or --tyre-diameter, not both"}),
     test::ParamName());
 
 TEST(CommandLineOptionTest, ReadsNumbersAsTypedAndRepeatsReplace)
@@ -238,9 +252,10 @@ TEST(ResolveTest, AirThatCannotHoldItsVapourIsRefused)
     setOption(options, "air-temperature", "70");
     setOption(options, "humidity", "100");
     setOption(options, "air-pressure", "300");
-    EXPECT_EQ(errorOf([&] { resolveSetup(options); }),
-              "air-pressure 300 hPa is not above the pressure of the water vapour in it (312.1 hPa at 70 °C and "
-              "100 % humidity)");
+    EXPECT_EQ(
+        errorOf([&] { resolveSetup(options); }),
+        "air-pressure 300 hPa is not above the pressure of the water vapour in it (312.1 hPa at 70 °C and "
+        "100 % humidity)");
 }
 
 TEST(ResolveTest, SetupBuiltInCodeIsCheckedByTheSameRanges)
@@ -300,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     v.finalDrive.reset();
                                 },
                                 {"--gear", "--final-drive"}},
-                    MissingCase{"Nothing", [](VehicleSetup& v) { v = VehicleSetup{}; },
+                    MissingCase{"Nothing",
+                                [](VehicleSetup& v) { v = VehicleSetup{}; },
                                 {"--mass", "--tyre", "--gear", "--final-drive"}}),
     test::ParamName());
 
@@ -329,13 +345,14 @@ TEST_P(AirTest, DensityAndCorrectionFactors)
     EXPECT_NEAR(correctionFactor(air), c.din, 5e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Airs, AirTest,
-                         testing::Values(AirCase{"Defaults", 25, 1013.25, 0, 1.183925, 0.973214, 1.008501},
-                                         AirCase{"WarmLowHumid", 30, 980, 40, 1.118816, 1.043484, 1.051425},
-                                         AirCase{"ColdHighDamp", 5, 1030, 80, 1.286729, 0.923224, 0.958248},
-                                         AirCase{"FrostAtAltitude", -10, 950, 0, 1.257658, 0.975546, 1.010540},
-                                         AirCase{"HotSaturated", 35, 1000, 100, 1.106500, 1.078692, 1.038859}),
-                         test::ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Airs, AirTest,
+    testing::Values(AirCase{"Defaults", 25, 1013.25, 0, 1.183925, 0.973214, 1.008501},
+                    AirCase{"WarmLowHumid", 30, 980, 40, 1.118816, 1.043484, 1.051425},
+                    AirCase{"ColdHighDamp", 5, 1030, 80, 1.286729, 0.923224, 0.958248},
+                    AirCase{"FrostAtAltitude", -10, 950, 0, 1.257658, 0.975546, 1.010540},
+                    AirCase{"HotSaturated", 35, 1000, 100, 1.106500, 1.078692, 1.038859}),
+    test::ParamName());
 
 TEST(AirTest, VapourPressureAtSaturation)
 {
