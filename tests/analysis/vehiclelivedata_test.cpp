@@ -11,6 +11,7 @@
 #include "tests/analysis/vehicleframes.h"
 #include "tests/analysis/vehiclejsoncompare.h"
 #include "tests/reportcapture.h"
+#include "tests/support/recordingsink.h"
 #include "tests/support/scratchdir.h"
 
 namespace quillon::analysis {
@@ -320,6 +321,118 @@ TEST_F(VehicleLiveDataTest, IdentifierInTheLastHeaderBytesNamesTheSameUnit)
     const json vehicle = scan({canAnswer(kEngine, {0x41, 0x0D, 0x0A}).front(), late});
     expectJson(vehicle["ecus"], R"([{"ecu": "7E8", "name": null}])", "ecus");
     EXPECT_EQ(vehicle["pids"][0]["count"], 2);
+}
+
+TEST_F(VehicleLiveDataTest, AnswersWithoutCodesShowNoneRatherThanNotRecorded)
+{
+    // A CAN answer with a count of 0 reaches no decoder callback; an older-protocol answer of
+    // zeros gives a record without codes. Either way the question was answered: no codes.
+    const json can = scan({canAnswer(kEngine, {0x43, 0x00}).front(), canAnswer(kEngine, {0x47, 0x00}).front()});
+    expectJson(can["troubleCodes"], R"({"stored": [], "pending": [], "other": null})", "can");
+    const json older = scan({olderAnswer(kIsoResponse, 0x10, {0x43, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00})});
+    expectJson(older["troubleCodes"], R"({"stored": [], "pending": null, "other": null})", "older");
+}
+
+TEST_F(VehicleLiveDataTest, CodesOfTheOtherServicesAreKeptApart)
+{
+    const json vehicle = scan({
+        olderAnswer(kKwpResponse, 0x10, {0x53, 0x01, 0x33, 0x00, 0x00, 0x00, 0x00}),
+        canAnswer(kEngine, {0x57, 0x01, 0x01, 0x33, 0x24}).front(),
+        canAnswer(kEngine, {0x58, 0x01, 0x04, 0x20, 0x08}).front(),
+    });
+    EXPECT_EQ(vehicle["troubleCodes"]["stored"], nullptr);
+    ASSERT_EQ(vehicle["troubleCodes"]["other"].size(), 3u);
+    const json& other = vehicle["troubleCodes"]["other"];
+    EXPECT_EQ(other[0]["kind"], "service 0x13");
+    EXPECT_EQ(other[0]["code"], "P0133");
+    EXPECT_EQ(other[0]["codeInfo"], nullptr);
+    EXPECT_EQ(other[1]["kind"], "service 0x17");
+    EXPECT_EQ(other[1]["codeInfo"], 0x24);
+    EXPECT_EQ(other[2]["kind"], "service 0x18");
+    EXPECT_EQ(other[2]["code"], "P0420");
+    EXPECT_EQ(other[2]["codeInfo"], 1);
+}
+
+TEST_F(VehicleLiveDataTest, TwoByteFuelTrimsFollowTheLogsSetting)
+{
+    // With the setting, PID 06 takes two data bytes and PID 0D follows; without it, the second
+    // byte is read as a PID the decoder does not describe, and the answer ends there.
+    // The frames are read first: the reader's own decoder resets the process-wide flag.
+    const std::vector<RecvFrame> frames =
+        liveDataFrames({canAnswer(kEngine, {0x41, 0x06, 0x80, 0x85, 0x0D, 0x64}).front()});
+    Obd::setTwoByteFuelTrim(0);
+    const json two = vehicleJson(scanLiveData(frames, 1));
+    EXPECT_EQ(Obd::getTwoByteFuelTrim(), 0) << "the process-wide flag is given back";
+    ASSERT_EQ(two["pids"].size(), 2u);
+    EXPECT_EQ(two["pids"][0]["pid"], 6);
+    EXPECT_EQ(two["pids"][0]["last"], 0);
+    EXPECT_EQ(two["pids"][1]["pid"], 13);
+    EXPECT_EQ(two["pids"][1]["last"], 100);
+
+    Obd::setTwoByteFuelTrim(1);
+    const json one = vehicleJson(scanLiveData(frames, 0));
+    EXPECT_EQ(Obd::getTwoByteFuelTrim(), 1) << "the process-wide flag is given back";
+    ASSERT_EQ(one["pids"].size(), 2u);
+    EXPECT_EQ(one["pids"][1]["pid"], 0x85);
+    EXPECT_EQ(one["pids"][1]["name"], "PID 0x85");
+    EXPECT_EQ(one["pids"][1]["last"], nullptr);
+    EXPECT_EQ(one["pids"][1]["lastText"], "0x0D64");
+}
+
+TEST_F(VehicleLiveDataTest, SampleNumbersAreThoseOfTheExport)
+{
+    // A mix of protocols, multi-frame answers and frames without current data: every value of
+    // the chart series stands at the sample number and with the value the CSV export writes.
+    std::vector<Bytes> samples;
+    for (int k = 0; k < 40; ++k) {
+        const auto speed = static_cast<std::uint8_t>(3 * k);
+        const auto rpm = static_cast<std::uint8_t>(0x10 + k);
+        switch (k % 4) {
+        case 0:
+            samples.push_back(olderAnswer(kVpwResponse, 0x10, {0x41, 0x0D, speed}));
+            break;
+        case 1:
+            append(samples, canAnswer(kEngine, {0x41, 0x0D, speed, 0x0C, rpm, 0x00}));
+            break;
+        case 2:
+            append(samples, canAnswer(kEngine, {0x41, 0x0C, rpm, 0x40, 0x0D, speed, 0x05, 0x50, 0x11, 0x80}));
+            break;
+        default:
+            append(samples, canAnswer(kEngine, {0x43, 0x01, 0x01, 0x33}));
+            break;
+        }
+    }
+    const json vehicle = scan(samples);
+    ASSERT_NE(vehicle["pids"], nullptr);
+
+    ScratchDir scratch;
+    liveDataRecording({"A", "B", "C", "D", "E"}, samples).writeTo(scratch.file("log.pdb"));
+    RecordingSink sink;
+    LiveDataDb exporter(sink);
+    ASSERT_TRUE(exporter.exportToCsv(scratch.file("log.pdb"), scratch.file("log.csv")));
+    std::vector<std::string> lines;
+    const std::string csv = readText(scratch.file("log.csv"));
+    for (std::size_t at = 0, end; (end = csv.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(csv.substr(at, end - at));
+    ASSERT_GT(lines.size(), 2u);
+    lines.erase(lines.begin(), lines.begin() + 2);
+
+    std::size_t charted = 0;
+    EXPECT_EQ(report.valuesNumbered, lines.size());
+    for (const PidStats& pid : report.pids) {
+        for (const PidPoint& point : pid.series) {
+            ASSERT_LE(point.sample, lines.size());
+            const std::string& line = lines[point.sample - 1];
+            const std::size_t first = line.find(',');
+            const std::size_t second = line.find(',', first + 1);
+            const std::size_t third = line.find(',', second + 1);
+            EXPECT_EQ(line.substr(0, first), std::to_string(point.sample));
+            EXPECT_EQ(line.substr(first + 1, second - first - 1), std::to_string(pid.pid)) << line;
+            EXPECT_NEAR(std::stod(line.substr(second + 1, third - second - 1)), point.value, 0.05) << line;
+            ++charted;
+        }
+    }
+    EXPECT_EQ(charted, lines.size());
 }
 
 void expectNothingRecorded(const json& vehicle)
