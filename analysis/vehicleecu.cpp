@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "analysis/vehicletext.h"
-#include "common/sio/sio.h"
 
 namespace quillon::analysis {
 
@@ -31,10 +30,10 @@ constexpr std::size_t kEcuNameLength = 20;
 
 } // namespace
 
-std::uint32_t responderKey(const RecvFrame& frame) noexcept
+std::uint32_t responderKey(const RecvFrame& frame, bool isCan) noexcept
 {
     const std::uint8_t* h = frame.bytes + kHeader;
-    if (!isCanProtocol(frame.protocol))
+    if (!isCan)
         return kSenderAddress | h[2];
     // The 11-bit identifier of an answer stands in the last two header bytes, or in the first
     // two with a zero after them; an extended one keeps its last three bytes (DA F1 and the
@@ -69,10 +68,10 @@ std::string responderLabel(std::uint32_t key)
     return label;
 }
 
-std::optional<MessageStart> messageStart(const RecvFrame& frame) noexcept
+std::optional<MessageStart> messageStart(const RecvFrame& frame, bool isCan) noexcept
 {
     const std::uint8_t* b = frame.bytes;
-    if (!isCanProtocol(frame.protocol))
+    if (!isCan)
         return MessageStart{b[kControl], b[kControl + 1], b[kControl + 2], true};
     const std::uint8_t control = b[kControl];
     switch (control >> 4) {

@@ -14,8 +14,10 @@ namespace quillon::analysis {
 
 // The responder of a frame as a number that is equal for equal responders: the CAN identifier
 // of an answer (0x7E8 to 0x7EF, wherever in the header bytes it stands), else the header's
-// sender address on the older protocols, else the three header bytes as they are.
-std::uint32_t responderKey(const RecvFrame& frame) noexcept;
+// sender address on the older protocols, else the three header bytes as they are. isCan:
+// whether the frame's protocol is a CAN one (isCanProtocol, which takes the serial link's lock,
+// so the caller asks it once per frame).
+std::uint32_t responderKey(const RecvFrame& frame, bool isCan) noexcept;
 
 // The label of a responder key as the report shows it: the CAN identifier in hexadecimal
 // ("7E8", "18DAF110"), the sender address of the older protocols ("10"), or the three header
@@ -25,13 +27,14 @@ std::string responderLabel(std::uint32_t key);
 // The first bytes of a message that begins in a frame: its service byte, the byte after it, and
 // whether the frame holds the whole message (older protocols and CAN single frames) or only
 // its start (a CAN first frame). Nothing for a consecutive or unknown CAN frame and an empty one.
+// isCan as for responderKey.
 struct MessageStart {
     std::uint8_t service = 0;
     std::uint8_t second = 0;
     std::uint8_t third = 0;
     bool whole = false;
 };
-std::optional<MessageStart> messageStart(const RecvFrame& frame) noexcept;
+std::optional<MessageStart> messageStart(const RecvFrame& frame, bool isCan) noexcept;
 
 // Collects the control unit's name (vehicle information type 0x0A) from the CAN frames of one
 // responder, which the decoder does not deliver: a first frame of 0x49 0x0A and its consecutive

@@ -210,9 +210,9 @@ struct VehicleScan::State {
     std::uint32_t sampleCounter = 0;
 
     // The entry of a frame's responder, made when the responder is new.
-    std::size_t ecuOf(const RecvFrame& frame)
+    std::size_t ecuOf(const RecvFrame& frame, bool isCan)
     {
-        const std::uint32_t key = responderKey(frame);
+        const std::uint32_t key = responderKey(frame, isCan);
         if (key == lastKey)
             return lastEcu;
         auto at = std::find_if(ecus.begin(), ecus.end(), [key](const EcuState& e) { return e.key == key; });
@@ -372,11 +372,12 @@ void VehicleScan::takeFrame(const RecvFrame& received)
     // The decoder keys CAN reassembly and every record by the frame's ecu: the responder's
     // entry number keeps the answers of two control units apart.
     RecvFrame frame = received;
-    const std::size_t ecu = s.ecuOf(frame);
+    const bool isCan = isCanProtocol(frame.protocol);
+    const std::size_t ecu = s.ecuOf(frame, isCan);
     frame.ecu = static_cast<std::uint8_t>(ecu + 1);
-    if (const std::optional<MessageStart> start = messageStart(frame))
+    if (const std::optional<MessageStart> start = messageStart(frame, isCan))
         s.noteAnswer(ecu, *start);
-    if (isCanProtocol(frame.protocol))
+    if (isCan)
         if (std::optional<std::string> name = s.ecus[ecu].nameReader.take(frame))
             s.ecus[ecu].name = std::move(name);
     decoder_->processFrame(frame);

@@ -13,6 +13,7 @@
 #include "analysis/vehicletests.h"
 #include "common/obd/mode6.h"
 #include "common/obd/obdrecords.h"
+#include "common/sio/sio.h"
 #include "tests/analysis/vehicleframes.h"
 #include "tests/paramname.h"
 
@@ -43,7 +44,8 @@ TEST_P(ResponderTest, IsReadFromTheHeader)
     const ResponderCase& c = GetParam();
     const Bytes sample = withHeader(liveSample(c.responseCode, {0x03, 0x41, 0x0D, 0x32}), c.header[0], c.header[1],
                                     c.header[2]);
-    EXPECT_EQ(responderLabel(responderKey(frameOf(sample))), c.label);
+    const RecvFrame frame = frameOf(sample);
+    EXPECT_EQ(responderLabel(responderKey(frame, isCanProtocol(frame.protocol))), c.label);
 }
 
 const ResponderCase kResponderCases[] = {
@@ -61,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Headers, ResponderTest, ::testing::ValuesIn(kResponderC
 TEST(Responder, KeysAreEqualExactlyForTheSameResponder)
 {
     const auto key = [](std::uint8_t code, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-        return responderKey(frameOf(withHeader(liveSample(code, {}), a, b, c)));
+        const RecvFrame frame = frameOf(withHeader(liveSample(code, {}), a, b, c));
+        return responderKey(frame, isCanProtocol(frame.protocol));
     };
     EXPECT_EQ(key(kCanResponse, 0x07, 0xE8, 0x00), key(kCanResponse, 0x00, 0x07, 0xE8));
     EXPECT_NE(key(kCanResponse, 0x07, 0xE8, 0x00), key(kCanResponse, 0x07, 0xE9, 0x00));
