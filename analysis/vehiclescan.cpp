@@ -15,33 +15,6 @@ namespace quillon::analysis {
 
 namespace {
 
-// The decoder's two-byte fuel-trim flag is process-wide today, and every new decoder resets it.
-// This class is the one place of the report that deals with it: the scan's value holds while
-// the scan's decoder works, and the value that was there before is given back, so that an
-// export beside the scan keeps its own.
-class FuelTrimSetting {
-public:
-    FuelTrimSetting([[maybe_unused]] Obd& decoder, std::uint8_t value) : saved_(Obd::getTwoByteFuelTrim())
-    {
-        Obd::setTwoByteFuelTrim(value);
-    }
-    ~FuelTrimSetting() { Obd::setTwoByteFuelTrim(saved_); }
-    FuelTrimSetting(const FuelTrimSetting&) = delete;
-    FuelTrimSetting& operator=(const FuelTrimSetting&) = delete;
-
-    // A new decoder; the flag that its constructor resets is given back.
-    static std::unique_ptr<Obd> newDecoder()
-    {
-        const std::uint8_t saved = Obd::getTwoByteFuelTrim();
-        auto decoder = std::make_unique<Obd>();
-        Obd::setTwoByteFuelTrim(saved);
-        return decoder;
-    }
-
-private:
-    std::uint8_t saved_;
-};
-
 constexpr std::uint8_t kInterfaceErrorCode = 0x80; // response code of an interface error report
 constexpr std::size_t kErrorNumberByte = 3;
 constexpr std::uint8_t kNegativeResponse = 0x7F;
@@ -324,9 +297,11 @@ struct VehicleScan::State {
 };
 
 VehicleScan::VehicleScan(std::uint8_t twoByteFuelTrim)
-    : twoByteFuelTrim_(twoByteFuelTrim), state_(std::make_unique<State>()), decoder_(FuelTrimSetting::newDecoder())
+    : twoByteFuelTrim_(twoByteFuelTrim), state_(std::make_unique<State>()), decoder_(std::make_unique<Obd>())
 {
     decoder_->setListener(this);
+    // The log's own setting for PIDs 0x06 to 0x09, for this scan's decoder alone.
+    decoder_->setTwoByteFuelTrim(twoByteFuelTrim_);
 }
 
 VehicleScan::~VehicleScan() = default;
@@ -338,7 +313,6 @@ void VehicleScan::addLiveData(const RecvFrame& frame)
 
 void VehicleScan::addLiveData(std::span<const RecvFrame> frames)
 {
-    const FuelTrimSetting setting(*decoder_, twoByteFuelTrim_);
     for (const RecvFrame& frame : frames)
         takeFrame(frame);
 }
@@ -350,7 +324,6 @@ void VehicleScan::addComLog(const ComLogRec& record)
 
 void VehicleScan::addComLog(std::span<const ComLogRec> records)
 {
-    const FuelTrimSetting setting(*decoder_, twoByteFuelTrim_);
     state_->comLog = true;
     for (const ComLogRec& record : records) {
         if (record.isSend != 0) {

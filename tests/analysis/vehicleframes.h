@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "common/obd/obd.h"
 #include "pdbreader/comlogdb.h"
 #include "pdbreader/livedatadb.h"
+#include "pdbreader/livedatareader.h"
+#include "pdbreader/recording.h"
 #include "tests/support/comlogrecords.h"
 #include "tests/support/livedatarecording.h"
 #include "tests/support/pdbbuilder.h"
@@ -72,9 +75,15 @@ inline std::vector<RecvFrame> liveDataFrames(const std::vector<Bytes>& samples, 
     const std::string path = scratch.file("live.pdb");
     liveDataRecording({"Car", "Live data", "", "", ""}, samples, twoByteFuelTrim).writeTo(path);
     RecordingSink sink;
-    LiveDataDb reader(sink);
+    quillon::Recording recording(path);
+    ReadState state;
+    LiveDataReader reader(recording, sink, state);
+    reader.beginSamples();
     std::vector<RecvFrame> frames;
-    if (!reader.readRecords(path, frames) || !sink.messages.empty())
+    std::span<const RecvFrame> chunk;
+    while (reader.nextChunk(chunk))
+        frames.insert(frames.end(), chunk.begin(), chunk.end());
+    if (!sink.messages.empty())
         throw std::runtime_error("the live-data recording could not be read back");
     return frames;
 }

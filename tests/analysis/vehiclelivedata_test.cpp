@@ -39,12 +39,9 @@ Bytes join(std::initializer_list<Bytes> pieces)
     return all;
 }
 
-// Keeps the decoder's reports out of the output and the process-wide fuel-trim flag as it was.
+// Keeps the decoder's reports out of the output.
 class VehicleLiveDataTest : public ::testing::Test {
 protected:
-    void SetUp() override { savedTrim_ = Obd::getTwoByteFuelTrim(); }
-    void TearDown() override { Obd::setTwoByteFuelTrim(savedTrim_); }
-
     json scan(const std::vector<Bytes>& samples, std::uint8_t twoByteFuelTrim = 0)
     {
         const std::vector<RecvFrame> frames = liveDataFrames(samples, twoByteFuelTrim);
@@ -54,9 +51,6 @@ protected:
 
     VehicleReport report;
     test::ReportCapture reports;
-
-private:
-    std::uint8_t savedTrim_ = 0;
 };
 
 // A CAN log of an engine unit (7E8) and a transmission unit (7E9) that a scan tool read all
@@ -357,21 +351,16 @@ TEST_F(VehicleLiveDataTest, TwoByteFuelTrimsFollowTheLogsSetting)
 {
     // With the setting, PID 06 takes two data bytes and PID 0D follows; without it, the second
     // byte is read as a PID the decoder does not describe, and the answer ends there.
-    // The frames are read first: the reader's own decoder resets the process-wide flag.
     const std::vector<RecvFrame> frames =
         liveDataFrames({canAnswer(kEngine, {0x41, 0x06, 0x80, 0x85, 0x0D, 0x64}).front()});
-    Obd::setTwoByteFuelTrim(0);
     const json two = vehicleJson(scanLiveData(frames, 1));
-    EXPECT_EQ(Obd::getTwoByteFuelTrim(), 0) << "the process-wide flag is given back";
     ASSERT_EQ(two["pids"].size(), 2u);
     EXPECT_EQ(two["pids"][0]["pid"], 6);
     EXPECT_EQ(two["pids"][0]["last"], 0);
     EXPECT_EQ(two["pids"][1]["pid"], 13);
     EXPECT_EQ(two["pids"][1]["last"], 100);
 
-    Obd::setTwoByteFuelTrim(1);
     const json one = vehicleJson(scanLiveData(frames, 0));
-    EXPECT_EQ(Obd::getTwoByteFuelTrim(), 1) << "the process-wide flag is given back";
     ASSERT_EQ(one["pids"].size(), 2u);
     EXPECT_EQ(one["pids"][1]["pid"], 0x85);
     EXPECT_EQ(one["pids"][1]["name"], "PID 0x85");

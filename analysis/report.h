@@ -1,0 +1,63 @@
+#pragma once
+
+// The report of one recording: what quillon-report writes (HTML, JSON, text) and the dialog's
+// report window shows. It is built once from the recording and every output reads it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/acceleration.h"
+#include "analysis/dyno.h"
+#include "analysis/sample.h"
+#include "analysis/vehiclereport.h"
+#include "analysis/vehiclesetup.h"
+#include "pdbreader/messagesink.h"
+#include "pdbreader/recording.h"
+
+namespace quillon::analysis {
+
+enum class ReportKind { dyno, acceleration, liveData, communicationLog };
+
+// "dyno", "acceleration", "live-data", "communication-log".
+std::string_view reportKindName(ReportKind kind);
+
+// The kind of report of a recording type, or nothing for a type that has none.
+std::optional<ReportKind> reportKindOf(std::uint32_t type);
+
+// What the user asked for beyond the recording.
+struct ReportInputs {
+    RunSetup setup;       // the vehicle, the air and the smoothing of a dyno pull
+    bool rollout = false; // subtract the first foot from an acceleration run's times
+};
+
+struct Report {
+    ReportKind kind = ReportKind::dyno;
+    std::string source;              // the path as given
+    std::vector<std::string> titles; // UTF-8: five for runs and live data, one for a log
+    std::vector<std::string> messages; // everything the reading showed, in order
+    std::uint32_t ticksPerSecond = 0;
+    bool timesKnown = false;         // a rate from 1 to 1000 ticks per second
+    ReportInputs inputs;
+
+    // Runs: the samples in the recording's order, in seconds (when timesKnown) and rpm or km/h.
+    Samples samples;
+    std::optional<DynoResult> dyno;
+    std::optional<AccelerationResult> acceleration;
+
+    // Live-data and communication logs.
+    std::size_t frameCount = 0; // frames decoded (live data) or records read (logs)
+    std::optional<VehicleReport> vehicle;
+};
+
+// Reads the recording (whose header has passed the checks) and builds its report. What the
+// reading meets is shown through sink, as the export shows it, and kept in the report.
+Report buildReport(Recording& recording, ReportKind kind, const ReportInputs& inputs, MessageSink& sink);
+
+// The text of a recording whose tick rate is 0: its samples have no time.
+inline constexpr std::string_view kNoTickRateText =
+    "The recording gives no tick rate (0 ticks per second), so its samples have no time.";
+
+} // namespace quillon::analysis

@@ -1,0 +1,32 @@
+#pragma once
+
+// Small pieces the report writers share: numbers as text whatever the locale, the imperial
+// forms of the metric figures, and text made safe for HTML.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillon::analysis {
+
+// value with exactly decimals digits after the point ("12.30"), never "-0.00"; "-" for a value
+// that is not finite.
+std::string fixed(double value, int decimals);
+
+// The conversions the reports show beside every metric figure.
+inline constexpr double kKwPerHp = 0.745699872;       // mechanical horsepower
+inline constexpr double kNmPerLbFt = 1.3558179483;
+inline constexpr double kKmhPerMph = 1.609344;
+constexpr double toHp(double kw) { return kw / kKwPerHp; }
+constexpr double toLbFt(double nm) { return nm / kNmPerLbFt; }
+constexpr double toMph(double kmh) { return kmh / kKmhPerMph; }
+
+// "112.4 kW (150.7 hp)", "245.0 N·m (180.7 lb·ft)", "100.0 km/h (62.1 mph)".
+std::string powerText(double kw);
+std::string torqueText(double nm);
+std::string speedText(double kmh);
+
+// text with &, <, >, " and ' written as entities.
+std::string htmlEscaped(std::string_view text);
+
+} // namespace quillon::analysis
