@@ -1,6 +1,8 @@
 // The vehicle report of live-data logs, built with the recording builder and read back through
 // the live-data reader, its JSON compared section by section.
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -433,6 +435,44 @@ TEST_F(VehicleLiveDataTest, SampleNumbersAreThoseOfTheExport)
         }
     }
     EXPECT_EQ(charted, lines.size());
+}
+
+TEST_F(VehicleLiveDataTest, AnyFramesGiveAReportThatCanBeWritten)
+{
+    // Arbitrary bytes under every response code, answer services and CAN frame types made
+    // likely: whatever a damaged log holds, the texts stay printable and the JSON is written.
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> byte(0, 255);
+    constexpr std::uint8_t kCodes[] = {kVpwResponse, kIsoResponse, kPwmResponse, kKwpResponse, kCanResponse,
+                                       kInterfaceErrorResponse, 0x55};
+    constexpr std::uint8_t kServices[] = {0x41, 0x42, 0x43, 0x45, 0x46, 0x47, 0x48, 0x49, 0x53, 0x57, 0x58, 0x7F};
+    std::vector<RecvFrame> frames;
+    for (int k = 0; k < 20000; ++k) {
+        RecvFrame frame;
+        for (std::uint8_t& b : frame.bytes)
+            b = static_cast<std::uint8_t>(byte(random));
+        frame.bytes[1] = kCodes[static_cast<std::size_t>(byte(random)) % std::size(kCodes)];
+        frame.bytes[4] = static_cast<std::uint8_t>(0xE8 + byte(random) % 3);
+        frame.bytes[3] = 0x07;
+        // The service where an older-protocol message, a single frame or a first frame has
+        // it, followed by a small info type or PID and a small message number or count.
+        const std::size_t at = 5 + static_cast<std::size_t>(byte(random) % 3);
+        frame.bytes[at] = kServices[static_cast<std::size_t>(byte(random)) % std::size(kServices)];
+        if (at + 2 < 13 && byte(random) % 2 == 0) {
+            frame.bytes[at + 1] = static_cast<std::uint8_t>(byte(random) % 11);
+            frame.bytes[at + 2] = static_cast<std::uint8_t>(byte(random) % 6);
+        }
+        if (byte(random) % 2 == 0)
+            frame.bytes[5] = static_cast<std::uint8_t>(byte(random) % 3 << 4 | (frame.bytes[5] & 0x0F));
+        frames.push_back(LiveDataDb::frameFromSample(frame.bytes));
+    }
+    report = scanLiveData(frames, 0);
+    std::string written;
+    EXPECT_NO_THROW(written = vehicleJson(report).dump());
+    // The frames reached the sections that show texts of the log's own bytes.
+    EXPECT_FALSE(report.vins.empty());
+    EXPECT_FALSE(report.calibrations.empty());
+    EXPECT_FALSE(report.pids.empty());
 }
 
 void expectNothingRecorded(const json& vehicle)
