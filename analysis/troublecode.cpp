@@ -230,8 +230,9 @@ std::string meaningOf(std::string_view digits)
             return std::string(entry.text) + std::to_string(number - entry.base);
     for (const OxygenSensorRun& run : kOxygenSensorRuns)
         if (number >= run.first && number < run.first + static_cast<int>(kOxygenSensorFaults.size()))
-            return "oxygen sensor, bank " + std::to_string(run.bank) + " sensor " + std::to_string(run.sensor) +
-                   ": " + std::string(kOxygenSensorFaults[static_cast<std::size_t>(number - run.first)]);
+            return "oxygen sensor, bank " + std::to_string(run.bank) + " sensor " +
+                   std::to_string(run.sensor) + ": " +
+                   std::string(kOxygenSensorFaults[static_cast<std::size_t>(number - run.first)]);
     return {};
 }
 

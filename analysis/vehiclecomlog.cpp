@@ -38,7 +38,8 @@ std::optional<Request> requestOf(const ComLogRec& record) noexcept
     if (record.isSend == 0)
         return std::nullopt;
     const std::uint8_t command = record.data[1];
-    if (std::find(std::begin(kRequestCommands), std::end(kRequestCommands), command) == std::end(kRequestCommands))
+    if (std::find(std::begin(kRequestCommands), std::end(kRequestCommands), command) ==
+        std::end(kRequestCommands))
         return std::nullopt;
     // Only the record's valid bytes are read: a request cut before its mode asks nothing.
     const std::size_t at = usesCanLayout(command) ? 7 : 6;

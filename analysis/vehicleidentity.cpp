@@ -109,8 +109,9 @@ std::vector<Calibration> EcuIdentity::calibrations(const std::string& ecu) const
             const CalibrationIdParts& id = calibrationIds_[i];
             std::string text;
             for (std::size_t part = 0; part < kCalibrationIdLength / kPartLength; ++part)
-                text += (id.parts >> part & 1) != 0 ? printableText(id.bytes.data() + part * kPartLength, kPartLength)
-                                                    : std::string(kPartLength, '?');
+                text += (id.parts >> part & 1) != 0
+                            ? printableText(id.bytes.data() + part * kPartLength, kPartLength)
+                            : std::string(kPartLength, '?');
             calibration.id = std::move(text);
         }
         if (i < cvns_.size())

@@ -76,8 +76,9 @@ PidStats PidAccumulator::stats(const std::string& ecu, std::uint8_t twoByteFuelT
     if (english_.count > 0) {
         stats.englishUnit = description.englishUnit;
         stats.englishDecimals = info.englishDecimals;
-        stats.english = ValueStats{english_.min, english_.max, english_.sum / static_cast<double>(english_.count),
-                                   first_.englishValue / kThousandths, last_.englishValue / kThousandths};
+        stats.english =
+            ValueStats{english_.min, english_.max, english_.sum / static_cast<double>(english_.count),
+                       first_.englishValue / kThousandths, last_.englishValue / kThousandths};
     }
     stats.series = series_;
     return stats;

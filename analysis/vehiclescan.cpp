@@ -358,12 +358,14 @@ void VehicleScan::takeFrame(const RecvFrame& received)
 
 void VehicleScan::onDtcByStatus(const DtcStatusRecord* record)
 {
-    state_->addCode(record->ecu, DtcKind::service18, record->dtcText, sizeof record->dtcText, record->codeInfo);
+    state_->addCode(record->ecu, DtcKind::service18, record->dtcText, sizeof record->dtcText,
+                    record->codeInfo);
 }
 
 void VehicleScan::onDtcStatus(const DtcStatusRecord* record)
 {
-    state_->addCode(record->ecu, DtcKind::service17, record->dtcText, sizeof record->dtcText, record->codeInfo);
+    state_->addCode(record->ecu, DtcKind::service17, record->dtcText, sizeof record->dtcText,
+                    record->codeInfo);
 }
 
 void VehicleScan::onVehicleInfo(const VehicleInfoRecord* record)
@@ -432,15 +434,17 @@ void VehicleScan::onO2SensorResult(const O2SensorRecord* record)
 {
     State& s = *state_;
     const EcuState& ecu = s.ecuOfRecord(record->ecu);
-    OxygenSensorTest& test = s.oxygenSensorTests.find(keyOf({s.indexOf(ecu), record->tid, record->sensor}), [&] {
-        OxygenSensorTest made;
-        made.ecu = ecu.label;
-        made.tid = record->tid;
-        made.sensor = record->sensor;
-        made.test = testIdName(record->tid);
-        made.support = record->tid == 0x00 || record->tid == 0x20 || record->tid == 0x40 || record->tid == 0x60;
-        return made;
-    });
+    OxygenSensorTest& test =
+        s.oxygenSensorTests.find(keyOf({s.indexOf(ecu), record->tid, record->sensor}), [&] {
+            OxygenSensorTest made;
+            made.ecu = ecu.label;
+            made.tid = record->tid;
+            made.sensor = record->sensor;
+            made.test = testIdName(record->tid);
+            made.support =
+                record->tid == 0x00 || record->tid == 0x20 || record->tid == 0x40 || record->tid == 0x60;
+            return made;
+        });
     if (test.support) {
         // The four support bytes stand unconverted in the value field.
         test.value = hexBytes(reinterpret_cast<const std::uint8_t*>(record->valueText), 4);

@@ -24,7 +24,7 @@ public:
     VehicleScan(const VehicleScan&) = delete;
     VehicleScan& operator=(const VehicleScan&) = delete;
 
-    // Frames of a live-data log, in decoding order (LiveDataDb::readRecords). The responder of
+    // Frames of a live-data log, in decoding order (LiveDataReader::nextChunk). The responder of
     // each frame is read from its header bytes, whatever its ecu field says, so that the
     // answers of two control units stay apart.
     void addLiveData(const RecvFrame& frame);

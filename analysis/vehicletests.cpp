@@ -135,7 +135,9 @@ std::optional<double> resultNumber(std::string_view text) noexcept
 
 TestVerdict judgeMonitorResult(const MonitorRecord& record)
 {
-    const auto textOf = [](const char (&field)[12]) { return std::string_view(field, strnlen(field, sizeof field)); };
+    const auto textOf = [](const char(&field)[12]) {
+        return std::string_view(field, strnlen(field, sizeof field));
+    };
     const std::string_view value = textOf(record.valueMetric);
     const std::string_view min = textOf(record.minMetric);
     const std::string_view max = textOf(record.maxMetric);

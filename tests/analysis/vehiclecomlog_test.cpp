@@ -80,7 +80,8 @@ TEST_F(VehicleComLogTest, AnswersBelongToTheQuestionsBeforeThem)
         .receive(canAnswer(kEngine, join({{0x49, 0x02, 0x01}, text("1HGCM82633A004352", 17)})))
         .send(canRequest({0x09, 0x0A}))
         .receive(canAnswer(kEngine, join({{0x49, 0x0A, 0x01}, text("ECM", 4), text("-EngineControl", 16)})))
-        .receive(canAnswer(kTransmission, join({{0x49, 0x0A, 0x01}, text("TCM", 4), text("-TransmissionCtl", 16)})))
+        .receive(canAnswer(kTransmission,
+                           join({{0x49, 0x0A, 0x01}, text("TCM", 4), text("-TransmissionCtl", 16)})))
         // The engine has no stored codes (a CAN answer without codes), the transmission one.
         .send(canRequest({0x03}))
         .receive(canAnswer(kEngine, {0x43, 0x00}))
@@ -123,11 +124,12 @@ TEST_F(VehicleComLogTest, AnswersBelongToTheQuestionsBeforeThem)
     expectJson(vehicle["interfaceErrors"], R"([{"number": 3, "count": 1}])", "interfaceErrors");
     expectJson(vehicle["freezeFrames"], R"([
         {"ecu": "7E8", "frame": 0, "code": "P0420", "values": [
-            {"pid": 2, "name": "code that stored the freeze frame", "text": "P0420", "value": null, "unit": "",
-             "english": null, "englishUnit": null}]},
+            {"pid": 2, "name": "code that stored the freeze frame", "text": "P0420", "value": null,
+             "unit": "", "english": null, "englishUnit": null}]},
         {"ecu": "7E8", "frame": 1, "code": null, "values": [
             {"pid": 13, "name": "vehicle speed", "text": "50", "value": 50, "unit": "km/h",
-             "english": 31.05, "englishUnit": "mph"}]}])", "freezeFrames");
+             "english": 31.05, "englishUnit": "mph"}]}])",
+               "freezeFrames");
     expectJson(vehicle["testResults"], "[]", "testResults");
     expectJson(vehicle["clears"], R"([{"ecu": "7E8", "service": 4, "count": 1}])", "clears");
     expectJson(vehicle["questions"], R"([
@@ -218,7 +220,8 @@ TEST_F(VehicleComLogTest, LogWithoutFramesShowsEverySectionAsNotRecorded)
     for (const char* section : {"ecus", "vin", "vins", "calibrations", "mil", "storedCodeCount", "readiness",
                                 "statuses", "freezeFrames", "testResults", "pids", "interfaceErrors"})
         EXPECT_EQ(vehicle[section], nullptr) << section;
-    expectJson(vehicle["troubleCodes"], R"({"stored": null, "pending": null, "other": null})", "troubleCodes");
+    expectJson(vehicle["troubleCodes"], R"({"stored": null, "pending": null, "other": null})",
+               "troubleCodes");
     expectJson(vehicle["questions"], R"([{"mode": 9, "pid": 2, "asked": 1, "answered": 0, "refused": 0}])",
                "questions");
 }
@@ -229,7 +232,8 @@ TEST(VehicleComLogRecords, ReceivedRecordKeepsOnlyItsValidBytes)
 {
     ComLogRec record;
     record.length = 9;
-    const Bytes bytes = {0x2D, 0x88, 0x07, 0xE8, 0x00, 0x03, 0x41, 0x0D, 0x32, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x11};
+    const Bytes bytes = {0x2D, 0x88, 0x07, 0xE8, 0x00, 0x03, 0x41, 0x0D,
+                         0x32, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x11};
     std::copy(bytes.begin(), bytes.end(), record.data.begin());
     const std::optional<RecvFrame> frame = receivedFrame(record);
     ASSERT_TRUE(frame);
@@ -280,8 +284,14 @@ const RequestCase kRequestCases[] = {
     {"Vpw", {0x2D, 0x02, 0x05, 0x68, 0x6A, 0xF1, 0x01, 0x0C}, 15, Request{0x01, 0x0C, 0}},
     {"KwpFreezeFrame", {0x2D, 0x88, 0x06, 0xC2, 0x33, 0xF1, 0x02, 0x05, 0x01}, 15, Request{0x02, 0x05, 1}},
     {"Can", {0x2D, 0x90, 0x00, 0x00, 0x07, 0xDF, 0x02, 0x09, 0x02}, 15, Request{0x09, 0x02, 0}},
-    {"CanExtendedFirst", {0x2D, 0x96, 0x18, 0xDB, 0x33, 0xF1, 0x03, 0x02, 0x0C, 0x02}, 15, Request{0x02, 0x0C, 2}},
-    {"CanSlowInOtherPlace", {0x2D, 0x08, 0x00, 0x00, 0x07, 0xDF, 0x01, 0x03}, 15, Request{0x03, std::nullopt, 0}},
+    {"CanExtendedFirst",
+     {0x2D, 0x96, 0x18, 0xDB, 0x33, 0xF1, 0x03, 0x02, 0x0C, 0x02},
+     15,
+     Request{0x02, 0x0C, 2}},
+    {"CanSlowInOtherPlace",
+     {0x2D, 0x08, 0x00, 0x00, 0x07, 0xDF, 0x01, 0x03},
+     15,
+     Request{0x03, std::nullopt, 0}},
     {"ModeWithoutPid", {0x2D, 0x82, 0x04, 0x68, 0x6A, 0xF1, 0x07, 0x55}, 15, Request{0x07, std::nullopt, 0}},
     {"CutBeforeMode", {0x2D, 0x82, 0x05, 0x68, 0x6A, 0xF1, 0x01, 0x0C}, 6, std::nullopt},
     {"CutBeforePid", {0x2D, 0x82, 0x05, 0x68, 0x6A, 0xF1, 0x01, 0x0C}, 7, Request{0x01, std::nullopt, 0}},

@@ -69,7 +69,8 @@ inline void append(std::vector<Bytes>& samples, const std::vector<Bytes>& frames
 
 // The frames a live-data recording of these samples gives back through its reader, which is
 // how the report reads a log.
-inline std::vector<RecvFrame> liveDataFrames(const std::vector<Bytes>& samples, std::uint8_t twoByteFuelTrim = 0)
+inline std::vector<RecvFrame> liveDataFrames(const std::vector<Bytes>& samples,
+                                             std::uint8_t twoByteFuelTrim = 0)
 {
     ScratchDir scratch;
     const std::string path = scratch.file("live.pdb");

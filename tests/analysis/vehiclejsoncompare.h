@@ -12,12 +12,14 @@
 
 namespace quillon::testsupport::vehicle {
 
-inline void expectJsonAt(const nlohmann::json& actual, const nlohmann::json& expected, const std::string& path)
+inline void expectJsonAt(const nlohmann::json& actual, const nlohmann::json& expected,
+                         const std::string& path)
 {
     if (expected.is_number() && actual.is_number()) {
         const double a = actual.get<double>();
         const double e = expected.get<double>();
-        EXPECT_LE(std::fabs(a - e), 1e-9 * std::max(1.0, std::fabs(e))) << path << ": " << a << " instead of " << e;
+        EXPECT_LE(std::fabs(a - e), 1e-9 * std::max(1.0, std::fabs(e)))
+            << path << ": " << a << " instead of " << e;
         return;
     }
     if (expected.type() != actual.type()) {

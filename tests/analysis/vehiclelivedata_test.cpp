@@ -1,6 +1,8 @@
 // The vehicle report of live-data logs, built with the recording builder and read back through
 // the live-data reader, its JSON compared section by section.
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,7 +66,9 @@ std::vector<Bytes> canScanSamples()
     // Lamp off; catalyst and heated catalyst supported, neither complete.
     append(samples, canAnswer(kTransmission, {0x41, 0x01, 0x00, 0x00, 0x03, 0x03}));
     append(samples, canAnswer(kEngine, join({{0x49, 0x02, 0x01}, text("1HGCM82633A004352", 17)})));
-    append(samples, canAnswer(kEngine, join({{0x49, 0x04, 0x02}, text("JMB*36761500", 16), text("JMB*47872611", 16)})));
+    append(
+        samples,
+        canAnswer(kEngine, join({{0x49, 0x04, 0x02}, text("JMB*36761500", 16), text("JMB*47872611", 16)})));
     append(samples, canAnswer(kTransmission, join({{0x49, 0x04, 0x01}, text("TCM-4411", 16)})));
     append(samples, canAnswer(kEngine, {0x49, 0x06, 0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x00, 0xFF, 0x00, 0x11}));
     append(samples, canAnswer(kTransmission, {0x49, 0x06, 0x01, 0xDE, 0xAD, 0xBE, 0xEF}));
@@ -133,13 +137,21 @@ TEST_F(VehicleLiveDataTest, CanLogGivesEverySection)
     EXPECT_EQ(vehicle["statuses"][1]["storedCodeCount"], 0);
     EXPECT_EQ(vehicle["statuses"][1]["ignition"], "spark");
 
-    expectJson(vehicle["troubleCodes"]["stored"], R"([
+    json stored = vehicle["troubleCodes"]["stored"];
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0]["description"],
+              "Powertrain, generic code, fuel and air metering: "
+              "oxygen sensor, bank 1 sensor 1: slow response");
+    EXPECT_EQ(stored[1]["description"],
+              "Powertrain, generic code, auxiliary emission controls: "
+              "catalyst efficiency below the limit, bank 1");
+    stored[0].erase("description");
+    stored[1].erase("description");
+    expectJson(stored, R"([
         {"code": "P0133", "ecu": "7E8", "kind": "stored", "seen": 1, "codeInfo": null,
-         "description": "Powertrain, generic code, fuel and air metering: oxygen sensor, bank 1 sensor 1: slow response",
          "system": "powertrain", "origin": "generic", "group": "fuel and air metering",
          "meaning": "oxygen sensor, bank 1 sensor 1: slow response"},
         {"code": "P0420", "ecu": "7E8", "kind": "stored", "seen": 1, "codeInfo": null,
-         "description": "Powertrain, generic code, auxiliary emission controls: catalyst efficiency below the limit, bank 1",
          "system": "powertrain", "origin": "generic", "group": "auxiliary emission controls",
          "meaning": "catalyst efficiency below the limit, bank 1"},
         {"code": "U0100", "ecu": "7E9", "kind": "stored", "seen": 1, "codeInfo": null,
@@ -164,14 +176,18 @@ TEST_F(VehicleLiveDataTest, CanLogGivesEverySection)
          "test": "rich to lean threshold voltage", "unitScaling": 11, "value": 0.5, "min": 0.1, "max": 0.9,
          "unit": "V", "english": null, "result": "pass"},
         {"ecu": "7E8", "mid": 33, "tid": 128, "monitor": "catalyst, bank 1", "test": "TID 0x80",
-         "unitScaling": 36, "value": 30, "min": 0, "max": 25, "unit": "counts", "english": null, "result": "fail"},
+         "unitScaling": 36, "value": 30, "min": 0, "max": 25, "unit": "counts", "english": null,
+         "result": "fail"},
         {"ecu": "7E8", "mid": 33, "tid": 129, "monitor": "catalyst, bank 1", "test": "TID 0x81",
-         "unitScaling": 36, "value": 25, "min": 0, "max": 25, "unit": "counts", "english": null, "result": "pass"},
+         "unitScaling": 36, "value": 25, "min": 0, "max": 25, "unit": "counts", "english": null,
+         "result": "pass"},
         {"ecu": "7E8", "mid": 33, "tid": 130, "monitor": "catalyst, bank 1", "test": "TID 0x82",
-         "unitScaling": 36, "value": 1, "min": 5, "max": 25, "unit": "counts", "english": null, "result": "fail"},
+         "unitScaling": 36, "value": 1, "min": 5, "max": 25, "unit": "counts", "english": null,
+         "result": "fail"},
         {"ecu": "7E8", "mid": 95, "tid": 145, "monitor": "MID 0x5F", "test": "TID 0x91",
          "unitScaling": 22, "value": -40, "min": -40, "max": -40, "unit": "deg C",
-         "english": {"value": "-40.0", "min": "-40.0", "max": "-40.0", "unit": "deg F"}, "result": "no-result"}])",
+         "english": {"value": "-40.0", "min": "-40.0", "max": "-40.0", "unit": "deg F"},
+         "result": "no-result"}])",
                "testResults");
 
     // Ten mode 1 values: the two statuses, the supported PIDs, four speeds, coolant and two
@@ -192,10 +208,12 @@ TEST_F(VehicleLiveDataTest, CanLogGivesEverySection)
          "english": {"unit": "mph", "min": 6.21, "max": 24.84, "mean": 15.525, "first": 6.21, "last": 24.84}},
         {"pid": 5, "ecu": "7E8", "name": "coolant temperature", "unit": "°C", "count": 1,
          "firstText": "83", "lastText": "83", "min": 83, "max": 83, "mean": 83, "first": 83, "last": 83,
-         "english": {"unit": "°F", "min": 181.4, "max": 181.4, "mean": 181.4, "first": 181.4, "last": 181.4}},
+         "english": {"unit": "°F", "min": 181.4, "max": 181.4, "mean": 181.4, "first": 181.4,
+                     "last": 181.4}},
         {"pid": 12, "ecu": "7E8", "name": "engine speed", "unit": "rpm", "count": 2,
          "firstText": "1726", "lastText": "800", "min": 800, "max": 1726, "mean": 1263, "first": 1726,
-         "last": 800, "english": null}])", "pids");
+         "last": 800, "english": null}])",
+               "pids");
 
     // The chart series of the speed: each value against its sample number.
     const PidStats& speed = report.pids[3];
@@ -290,7 +308,8 @@ TEST_F(VehicleLiveDataTest, InterleavedAnswersOfTwoUnitsArePutTogetherEach)
 {
     // Two units answer the VIN request at once; their frames alternate. Each unit's frames are
     // reassembled apart, as their identifiers say.
-    const std::vector<Bytes> engine = canAnswer(kEngine, join({{0x49, 0x02, 0x01}, text("1HGCM82633A004352", 17)}));
+    const std::vector<Bytes> engine =
+        canAnswer(kEngine, join({{0x49, 0x02, 0x01}, text("1HGCM82633A004352", 17)}));
     const std::vector<Bytes> other =
         canAnswer(kTransmission, join({{0x49, 0x02, 0x01}, text("1M8GDM9AXKP042788", 17)}));
     ASSERT_EQ(engine.size(), other.size());
@@ -321,7 +340,8 @@ TEST_F(VehicleLiveDataTest, AnswersWithoutCodesShowNoneRatherThanNotRecorded)
 {
     // A CAN answer with a count of 0 reaches no decoder callback; an older-protocol answer of
     // zeros gives a record without codes. Either way the question was answered: no codes.
-    const json can = scan({canAnswer(kEngine, {0x43, 0x00}).front(), canAnswer(kEngine, {0x47, 0x00}).front()});
+    const json can =
+        scan({canAnswer(kEngine, {0x43, 0x00}).front(), canAnswer(kEngine, {0x47, 0x00}).front()});
     expectJson(can["troubleCodes"], R"({"stored": [], "pending": [], "other": null})", "can");
     const json older = scan({olderAnswer(kIsoResponse, 0x10, {0x43, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00})});
     expectJson(older["troubleCodes"], R"({"stored": [], "pending": null, "other": null})", "older");
@@ -424,13 +444,54 @@ TEST_F(VehicleLiveDataTest, SampleNumbersAreThoseOfTheExport)
     EXPECT_EQ(charted, lines.size());
 }
 
+TEST_F(VehicleLiveDataTest, AnyFramesGiveAReportThatCanBeWritten)
+{
+    // Arbitrary bytes under every response code, answer services and CAN frame types made
+    // likely: whatever a damaged log holds, the texts stay printable and the JSON is written.
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> byte(0, 255);
+    constexpr std::uint8_t kCodes[] = {kVpwResponse, kIsoResponse, kPwmResponse, kKwpResponse, kCanResponse,
+                                       kInterfaceErrorResponse, 0x55};
+    constexpr std::uint8_t kServices[] = {0x41, 0x42, 0x43, 0x45, 0x46, 0x47,
+                                          0x48, 0x49, 0x53, 0x57, 0x58, 0x7F};
+    std::vector<RecvFrame> frames;
+    for (int k = 0; k < 20000; ++k) {
+        RecvFrame frame;
+        for (std::uint8_t& b : frame.bytes)
+            b = static_cast<std::uint8_t>(byte(random));
+        frame.bytes[1] = kCodes[static_cast<std::size_t>(byte(random)) % std::size(kCodes)];
+        frame.bytes[4] = static_cast<std::uint8_t>(0xE8 + byte(random) % 3);
+        frame.bytes[3] = 0x07;
+        // The service where an older-protocol message, a single frame or a first frame has
+        // it, followed by a small info type or PID and a small message number or count.
+        const std::size_t at = 5 + static_cast<std::size_t>(byte(random) % 3);
+        frame.bytes[at] = kServices[static_cast<std::size_t>(byte(random)) % std::size(kServices)];
+        if (at + 2 < 13 && byte(random) % 2 == 0) {
+            frame.bytes[at + 1] = static_cast<std::uint8_t>(byte(random) % 11);
+            frame.bytes[at + 2] = static_cast<std::uint8_t>(byte(random) % 6);
+        }
+        if (byte(random) % 2 == 0)
+            frame.bytes[5] = static_cast<std::uint8_t>(byte(random) % 3 << 4 | (frame.bytes[5] & 0x0F));
+        frames.push_back(LiveDataDb::frameFromSample(frame.bytes));
+    }
+    report = scanLiveData(frames, 0);
+    std::string written;
+    EXPECT_NO_THROW(written = vehicleJson(report).dump());
+    // The frames reached the sections that show texts of the log's own bytes.
+    EXPECT_FALSE(report.vins.empty());
+    EXPECT_FALSE(report.calibrations.empty());
+    EXPECT_FALSE(report.pids.empty());
+}
+
 void expectNothingRecorded(const json& vehicle)
 {
-    for (const char* section : {"ecus", "vin", "vins", "calibrations", "mil", "storedCodeCount", "ignition",
-                                "readiness", "statuses", "clears", "freezeFrames", "testResults",
-                                "oxygenSensorTests", "controlAnswers", "negativeResponses", "questions", "pids"})
+    for (const char* section :
+         {"ecus", "vin", "vins", "calibrations", "mil", "storedCodeCount", "ignition", "readiness",
+          "statuses", "clears", "freezeFrames", "testResults", "oxygenSensorTests", "controlAnswers",
+          "negativeResponses", "questions", "pids"})
         EXPECT_EQ(vehicle[section], nullptr) << section;
-    expectJson(vehicle["troubleCodes"], R"({"stored": null, "pending": null, "other": null})", "troubleCodes");
+    expectJson(vehicle["troubleCodes"], R"({"stored": null, "pending": null, "other": null})",
+               "troubleCodes");
     EXPECT_EQ(vehicle["valuesNumbered"], 0);
 }
 

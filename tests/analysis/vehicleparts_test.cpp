@@ -42,8 +42,8 @@ class ResponderTest : public ::testing::TestWithParam<ResponderCase> {};
 TEST_P(ResponderTest, IsReadFromTheHeader)
 {
     const ResponderCase& c = GetParam();
-    const Bytes sample = withHeader(liveSample(c.responseCode, {0x03, 0x41, 0x0D, 0x32}), c.header[0], c.header[1],
-                                    c.header[2]);
+    const Bytes sample = withHeader(liveSample(c.responseCode, {0x03, 0x41, 0x0D, 0x32}), c.header[0],
+                                    c.header[1], c.header[2]);
     const RecvFrame frame = frameOf(sample);
     EXPECT_EQ(responderLabel(responderKey(frame, isCanProtocol(frame.protocol))), c.label);
 }
@@ -253,7 +253,8 @@ TEST(MonitorStatus, ContinuousMonitorsReadTheirOwnIncompleteBits)
     for (int bit = 0; bit < 3; ++bit) {
         const auto supported = static_cast<std::uint8_t>(1 << bit);
         const MonitorStatus complete = decodeMonitorStatus({0, supported, 0, 0});
-        const MonitorStatus incomplete = decodeMonitorStatus({0, static_cast<std::uint8_t>(supported | supported << 4), 0, 0});
+        const MonitorStatus incomplete =
+            decodeMonitorStatus({0, static_cast<std::uint8_t>(supported | supported << 4), 0, 0});
         for (int other = 0; other < 3; ++other) {
             EXPECT_EQ(complete.monitors[other].supported, other == bit);
             EXPECT_EQ(incomplete.monitors[other].complete,

@@ -51,7 +51,8 @@ const CodeCase kCodeCases[] = {
     {"RandomMisfire", "P0300", powertrain, generic, "ignition system or misfire",
      "misfires in several or changing cylinders"},
     {"MisfireCylinder4", "P0304", powertrain, generic, "ignition system or misfire", "misfire in cylinder 4"},
-    {"MisfireCylinder12", "P0312", powertrain, generic, "ignition system or misfire", "misfire in cylinder 12"},
+    {"MisfireCylinder12", "P0312", powertrain, generic, "ignition system or misfire",
+     "misfire in cylinder 12"},
     {"InjectorCylinder3", "P0203", powertrain, generic, "fuel and air metering (injector circuits)",
      "injector circuit, cylinder 3"},
     {"OxygenSensorSlow", "P0133", powertrain, generic, "fuel and air metering",
@@ -61,13 +62,15 @@ const CodeCase kCodeCases[] = {
     {"Lean", "P0171", powertrain, generic, "fuel and air metering", "mixture too lean, bank 1"},
     {"SpeedSensor", "P0500", powertrain, generic, "vehicle speed, idle control and auxiliary inputs",
      "vehicle speed sensor A"},
-    {"Transmission", "P0700", powertrain, generic, "transmission", "transmission control module reports a fault"},
+    {"Transmission", "P0700", powertrain, generic, "transmission",
+     "transmission control module reports a fault"},
     {"GenericWithoutMeaning", "P0699", powertrain, generic, "computer and output circuits", ""},
     {"Hybrid", "P0A80", powertrain, generic, "hybrid propulsion", ""},
     {"ReservedGroup", "P0E12", powertrain, generic, "reserved", ""},
     {"MakersOwn", "P1234", powertrain, manufacturer, "fuel and air metering (injector circuits)", ""},
     {"MakersOwnNoMeaning", "P1420", powertrain, manufacturer, "auxiliary emission controls", ""},
-    {"SecondGenericRange", "P2096", powertrain, generic, "fuel and air metering and auxiliary emission controls", ""},
+    {"SecondGenericRange", "P2096", powertrain, generic,
+     "fuel and air metering and auxiliary emission controls", ""},
     {"SecondRangeTransmission", "P2800", powertrain, generic, "transmission", ""},
     {"ThirdRangeMakers", "P3101", powertrain, manufacturer, "maker-defined group 1", ""},
     {"CylinderDeactivation", "P3400", powertrain, generic, "cylinder deactivation", ""},
@@ -84,8 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, TroubleCodeTest, ::testing::ValuesIn(kCodeCases)
 
 TEST(TroubleCode, DescriptionNamesSystemAndOrigin)
 {
-    EXPECT_EQ(describeTroubleCode("P0420")->description,
-              "Powertrain, generic code, auxiliary emission controls: catalyst efficiency below the limit, bank 1");
+    EXPECT_EQ(
+        describeTroubleCode("P0420")->description,
+        "Powertrain, generic code, auxiliary emission controls: catalyst efficiency below the limit, bank 1");
     EXPECT_EQ(describeTroubleCode("U1100")->description, "Network, maker's own code, network communication");
     EXPECT_EQ(describeTroubleCode("B3001")->description, "Body, reserved code, group 0");
 }
