@@ -1,6 +1,8 @@
 #include "app/dialog/filechooser.h"
 
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace quillon {
@@ -66,6 +68,12 @@ void setUpDestinationDialog(QFileDialog& dialog, const DestinationRequest& reque
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    if (!request.suggestedPath.empty()) {
+        // Opens in the suggested file's folder with its name in the name box, ready for Enter.
+        const QFileInfo suggested(QFile::decodeName(QByteArray::fromStdString(request.suggestedPath)));
+        dialog.setDirectory(suggested.absolutePath());
+        dialog.selectFile(suggested.fileName());
+    }
 }
 
 std::optional<QString> QtFileChooser::chooseSource(QWidget* parent)

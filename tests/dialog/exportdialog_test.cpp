@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -507,6 +508,36 @@ TEST_F(ExportDialogTest, OpenFileReplacesTheWholeTextOrKeepsItOnCancel)
             EXPECT_EQ(edit()->text(), c.expected);
         }
     }
+}
+
+TEST_F(ExportDialogTest, SaveAsSuggestsTheCsvBesideTheRecording)
+{
+    // The folder and name quillon-export writes to by default: the recording's own folder,
+    // its name with the extension replaced by .csv, as a full path.
+    const std::string folder = scratch.path();
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string suggested;
+    };
+    const std::vector<Case> cases = {
+        {"a full path", folder + "/dyno pull.pdb", folder + "/dyno pull.csv"},
+        {"dots in the name", folder + "/run.2004.06.pdb", folder + "/run.2004.06.csv"},
+        {"no extension", folder + "/run", folder + "/run.csv"},
+        {"a path relative to the working folder", "relative.pdb", folder + "/relative.csv"},
+    };
+    const QString workingFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        powerTorqueRun().writeTo(c.typed);
+        chooser.destinationRequests.clear();
+        edit()->setText(QString::fromStdString(c.typed));
+        QTest::mouseClick(button(kExportButtonId), Qt::LeftButton);
+        ASSERT_EQ(chooser.destinationRequests.size(), 1u);
+        EXPECT_EQ(chooser.destinationRequests.front().suggestedPath, c.suggested);
+    }
+    QDir::setCurrent(workingFolder);
 }
 
 TEST_F(ExportDialogTest, ChosenFileIsExportedByTheNextExport)

@@ -169,5 +169,28 @@ TEST_F(QtFileChooserTest, OpenDialogTakesAnExistingRecording)
     EXPECT_EQ(*chosen, QString::fromStdString(recording)) << "the default extension completes the name";
 }
 
+TEST_F(QtFileChooserTest, SaveDialogOpensInTheSuggestedFolderWithTheSuggestedName)
+{
+    // A folder other than the one the dialog would pick by itself, and a name with blanks.
+    const std::string folder = scratch.file("Palm Backup");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    DestinationRequest request;
+    request.suggestedPath = folder + "/DynoRun 2004-06-12.csv";
+    std::optional<QString> chosen;
+    withModal([&] { chosen = chooser.chooseDestination(nullptr, request); },
+              [&](QWidget* modal) {
+                  auto* dialog = qobject_cast<QFileDialog*>(modal);
+                  ASSERT_NE(dialog, nullptr);
+                  EXPECT_EQ(dialog->directory().absolutePath(), QString::fromStdString(folder));
+                  auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                  ASSERT_NE(nameBox, nullptr);
+                  EXPECT_EQ(nameBox->text(), QStringLiteral("DynoRun 2004-06-12.csv"));
+                  // Enter takes the suggestion as it stands.
+                  QTest::keyClick(nameBox, Qt::Key_Return);
+              });
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, QString::fromStdString(request.suggestedPath));
+}
+
 } // namespace
 } // namespace quillon
