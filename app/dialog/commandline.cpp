@@ -43,7 +43,8 @@ std::string dialogUsageText()
            "  --version   show the version\n"
            "  --          ends the options, so that FILE may begin with -\n"
            "\n"
-           "Exit status: 0 when the dialog was closed, 2 for a usage error.\n";
+           "Exit status: 0 when the dialog was closed, 1 when no display could be opened,\n"
+           "2 for a usage error.\n";
 }
 
 QString pathFromArgument(const std::string& argument)

@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include "app/dialog/commandline.h"
+#include "app/dialog/displayprobe.h"
 #include "app/dialog/exportdialog.h"
 #include "app/dialog/filechooser.h"
 #include "app/dialog/warningboxsink.h"
@@ -31,6 +32,10 @@ int main(int argc, char** argv)
     if (arguments.version) {
         std::printf("%s %s\n", kDialogProgramName, kVersionText);
         return 0;
+    }
+    if (const auto problem = displayProblem()) {
+        std::fprintf(stderr, "%s: %s\n", kDialogProgramName, problem->c_str());
+        return 1;
     }
 
     int qtArgc = 1;
