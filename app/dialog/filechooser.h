@@ -31,8 +31,10 @@ DestinationRequest sourceRequest();
 QString nameFilter(const std::string& label, const std::string& pattern);
 
 // Prepares a file dialog for choosing the source or the destination. Used by
-// QtFileChooser; open to tests so that they can drive the real dialogs. The destination
-// dialog opens in the folder of the suggested path with its name in the name box.
+// QtFileChooser; open to tests so that they can drive the real dialogs. Qt's own dialog is
+// given a first size that shows whole names, sizes and dates, and its columns follow its
+// entries; the destination dialog opens in the folder of the suggested path with its name in
+// the name box.
 void setUpSourceDialog(QFileDialog& dialog);
 void setUpDestinationDialog(QFileDialog& dialog, const DestinationRequest& request);
 
