@@ -11,6 +11,7 @@ struct DestinationRequest {
     std::string filterLabel = "CSV File (*.csv)";
     std::string filterPattern = "*.csv";
     bool confirmOverwrite = true;          // ask before an existing file is replaced
+    std::string suggestedPath;             // the full path offered first; empty: none
 };
 
 // Chooses the CSV file an export writes: the save dialog in the dialog program, the arguments

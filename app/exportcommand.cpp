@@ -1,5 +1,6 @@
 #include "app/exportcommand.h"
 
+#include <filesystem>
 #include <utility>
 
 namespace quillon {
@@ -81,7 +82,12 @@ ExportOutcome ExportCommand::exportSource(const std::string& sourcePath)
     Recording source(sourcePath);
     if (!source.isOpen())
         return refuse(source.openError()->message());
-    const std::optional<std::string> destPath = chooser_.chooseDestination(DestinationRequest{});
+    // Offered first: NAME.csv beside the recording, where quillon-export would write it.
+    DestinationRequest request;
+    std::error_code ignored;
+    const std::filesystem::path csvBeside = std::filesystem::path(sourcePath).replace_extension(".csv");
+    request.suggestedPath = std::filesystem::absolute(csvBeside, ignored).string();
+    const std::optional<std::string> destPath = chooser_.chooseDestination(request);
     if (!destPath)
         return ExportOutcome::refused;
     return exportTo(source, *destPath);

@@ -2,10 +2,16 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QList>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 
 #include "app/dialog/aboutdialog.h"
 #include "app/dialog/dialogresources.h"
@@ -30,6 +36,30 @@ QPushButton* button(QDialog& dialog, int id)
     return dialog.findChild<QPushButton*>(controlObjectName(id), Qt::FindDirectChildrenOnly);
 }
 
+// The path of the file a drag carries, when it carries exactly one file of this machine: the
+// box holds one path, and a web address is no file to export.
+std::optional<QString> draggedFile(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls())
+        return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return std::nullopt;
+    const QString path = urls.front().toLocalFile();
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+// Accepts a drag that carries a file, so that the cursor shows that it may be dropped.
+bool acceptFileDrag(QDropEvent* event)
+{
+    if (!draggedFile(event->mimeData()))
+        return false;
+    event->acceptProposedAction();
+    return true;
+}
+
 } // namespace
 
 std::optional<std::string> ExportDialog::Destination::chooseDestination(const DestinationRequest& request)
@@ -52,6 +82,10 @@ ExportDialog::ExportDialog(FileChooser& chooser, MessageSink& messages, QWidget*
     connect(button(*this, kCloseButtonId), &QPushButton::clicked, this, &QDialog::reject);
     connect(button(*this, kOpenFileButtonId), &QPushButton::clicked, this, &ExportDialog::onOpenFile);
     addAboutItem();
+    // A path can be typed at once; the tab order stays that of the resource.
+    sourceEdit_->setFocus(Qt::OtherFocusReason);
+    setAcceptDrops(true);
+    sourceEdit_->installEventFilter(this);
 }
 
 ExportDialog::~ExportDialog() = default;
@@ -67,8 +101,65 @@ void ExportDialog::onOpenFile()
     const std::optional<QString> path = chooser_.chooseSource(this);
     if (!path)
         return;
-    // The whole text is replaced, and the replacement is not offered for undo.
-    sourceEdit_->setText(*path);
+    setSourcePath(*path);
+    focusExport();
+}
+
+void ExportDialog::setSourcePath(const QString& path)
+{
+    // setText replaces the whole text and clears the undo history.
+    sourceEdit_->setText(path);
+}
+
+void ExportDialog::focusExport()
+{
+    button(*this, kExportButtonId)->setFocus(Qt::OtherFocusReason);
+}
+
+void ExportDialog::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!acceptFileDrag(event))
+        QDialog::dragEnterEvent(event);
+}
+
+void ExportDialog::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!acceptFileDrag(event))
+        QDialog::dragMoveEvent(event);
+}
+
+void ExportDialog::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> path = draggedFile(event->mimeData());
+    if (!path) {
+        QDialog::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    setSourcePath(*path);
+    focusExport();
+}
+
+bool ExportDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == sourceEdit_) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            if (acceptFileDrag(static_cast<QDropEvent*>(event)))
+                return true;
+            break;
+        case QEvent::Drop:
+            if (draggedFile(static_cast<QDropEvent*>(event)->mimeData())) {
+                dropEvent(static_cast<QDropEvent*>(event));
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ExportDialog::onAbout()

@@ -11,6 +11,9 @@
 #include "pdbreader/messagesink.h"
 
 class QContextMenuEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLineEdit;
 class QMenu;
 
@@ -21,7 +24,8 @@ class FileChooser;
 // The program's one dialog: Open File, Export and Close, and the edit box with the path of
 // the recording to export. It owns the Export command, and with it one exporter per
 // database type, for its whole life. The About item is in the window's system menu on
-// Windows and in the dialog's context menu elsewhere.
+// Windows and in the dialog's context menu elsewhere. The keyboard focus starts in the path
+// box; a file dropped anywhere on the window fills it.
 class ExportDialog : public QDialog {
     Q_OBJECT
 
@@ -34,6 +38,11 @@ public:
     // The menu that holds the About item where there is no system menu to put it in.
     QMenu* contextMenu() const { return contextMenu_; }
 
+    // Puts path into the path box in place of its whole text, as Open File and a drop do
+    // (and as the program does with its FILE argument). The replacement is not offered for
+    // undo.
+    void setSourcePath(const QString& path);
+
 public slots:
     void onExport();
     void onOpenFile();
@@ -41,6 +50,12 @@ public slots:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // Takes file drops from the path box, which would otherwise insert the file's URL as
+    // text; text dragged into it is still inserted.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 #ifdef Q_OS_WIN
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 #endif
@@ -58,6 +73,8 @@ private:
     };
 
     void addAboutItem();
+    // A file has been put into the box from outside it (Open File, a drop): Enter now exports.
+    void focusExport();
 
     FileChooser& chooser_;
     Destination destination_;

@@ -19,7 +19,7 @@ public:
     // The recording to export: default extension "pdb", the one filter "PDB File (*.pdb)".
     virtual std::optional<QString> chooseSource(QWidget* parent) = 0;
     // Where the CSV goes, as the Export command asks for it: its default extension, its one
-    // filter and whether to ask before an existing file is replaced.
+    // filter, whether to ask before an existing file is replaced and the path offered first.
     virtual std::optional<QString> chooseDestination(QWidget* parent, const DestinationRequest& request) = 0;
 };
 
@@ -31,7 +31,10 @@ DestinationRequest sourceRequest();
 QString nameFilter(const std::string& label, const std::string& pattern);
 
 // Prepares a file dialog for choosing the source or the destination. Used by
-// QtFileChooser; open to tests so that they can drive the real dialogs.
+// QtFileChooser; open to tests so that they can drive the real dialogs. Qt's own dialog is
+// given a first size that shows whole names, sizes and dates, and its columns follow its
+// entries; the destination dialog opens in the folder of the suggested path with its name in
+// the name box.
 void setUpSourceDialog(QFileDialog& dialog);
 void setUpDestinationDialog(QFileDialog& dialog, const DestinationRequest& request);
 

@@ -9,18 +9,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include "app/dialog/aboutdialog.h"
+#include "app/dialog/commandline.h"
 #include "app/dialog/dialogresources.h"
 #include "app/dialog/exportdialog.h"
 #include "app/exportcommand.h"
@@ -249,19 +256,23 @@ TEST_F(ExportDialogTest, WindowHasNoMinimiseOrMaximiseBoxAndCarriesTheIcon)
     EXPECT_TRUE(sizes.contains(QSize(16, 16)));
 }
 
-TEST_F(ExportDialogTest, TabVisitsTheControlsInResourceOrder)
+TEST_F(ExportDialogTest, FocusStartsInThePathBoxAndTabKeepsTheResourceOrder)
 {
     showActive();
+    ASSERT_EQ(QApplication::focusWidget(), edit()) << "a path can be typed at once";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("run.pdb"));
+    EXPECT_EQ(edit()->text(), QStringLiteral("run.pdb"));
+
     const std::vector<QWidget*> order = {button(kExportButtonId), button(kCloseButtonId), edit(),
                                          button(kOpenFileButtonId)};
-    EXPECT_EQ(QApplication::focusWidget(), order[0]) << "the first control has the focus at the start";
+    const std::size_t start = 2;
     for (std::size_t step = 1; step <= order.size(); ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), order[step % order.size()]) << "after " << step << " tabs";
+        EXPECT_EQ(QApplication::focusWidget(), order[(start + step) % order.size()]) << "after " << step << " tabs";
     }
     for (std::size_t step = 1; step <= order.size(); ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        EXPECT_EQ(QApplication::focusWidget(), order[(order.size() - step) % order.size()])
+        EXPECT_EQ(QApplication::focusWidget(), order[(start + order.size() - step) % order.size()])
             << "after " << step << " back tabs";
     }
 }
@@ -507,6 +518,170 @@ TEST_F(ExportDialogTest, OpenFileReplacesTheWholeTextOrKeepsItOnCancel)
             EXPECT_EQ(edit()->text(), c.expected);
         }
     }
+}
+
+TEST_F(ExportDialogTest, EnterAfterOpenFileExportsTheChosenFile)
+{
+    // From the path box, Tab reaches Open File and Enter presses it; once it has filled the
+    // box, the next Enter is Export's. A cancelled Open File leaves the focus where it was.
+    const std::string source = scratch.file("keyboard.pdb");
+    powerTorqueRun().writeTo(source);
+    struct Case {
+        const char* name;
+        std::optional<QString> answer;
+        EventLog afterSecondEnter;
+    };
+    const std::vector<Case> cases = {
+        {"OK", QString::fromStdString(source), {"open dialog", "save dialog"}},
+        {"Cancel", std::nullopt, {"open dialog", "open dialog"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        showActive();
+        edit()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(edit(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button(kOpenFileButtonId));
+        chooser.sourceAnswers = {c.answer};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(log, EventLog{"open dialog"});
+        QWidget* focused = c.answer ? button(kExportButtonId) : button(kOpenFileButtonId);
+        EXPECT_EQ(QApplication::focusWidget(), focused);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(log, c.afterSecondEnter);
+    }
+}
+
+TEST_F(ExportDialogTest, SaveAsSuggestsTheCsvBesideTheRecording)
+{
+    // The folder and name quillon-export writes to by default: the recording's own folder,
+    // its name with the extension replaced by .csv, as a full path.
+    const std::string folder = scratch.path();
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string suggested;
+    };
+    const std::vector<Case> cases = {
+        {"a full path", folder + "/dyno pull.pdb", folder + "/dyno pull.csv"},
+        {"dots in the name", folder + "/run.2004.06.pdb", folder + "/run.2004.06.csv"},
+        {"no extension", folder + "/run", folder + "/run.csv"},
+        {"a path relative to the working folder", "relative.pdb", folder + "/relative.csv"},
+    };
+    const QString workingFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        powerTorqueRun().writeTo(c.typed);
+        chooser.destinationRequests.clear();
+        edit()->setText(QString::fromStdString(c.typed));
+        QTest::mouseClick(button(kExportButtonId), Qt::LeftButton);
+        ASSERT_EQ(chooser.destinationRequests.size(), 1u);
+        EXPECT_EQ(chooser.destinationRequests.front().suggestedPath, c.suggested);
+    }
+    QDir::setCurrent(workingFolder);
+}
+
+TEST_F(ExportDialogTest, FileArgumentFillsTheBoxForExport)
+{
+    // The program's FILE argument, bytes as the shell gives them: a name with a blank and
+    // letters beyond ASCII.
+    const std::string name = "Pr\xc3\xbc" "fstand 3. Gang";
+    const std::string source = scratch.file(name + ".pdb");
+    powerTorqueRun().writeTo(source);
+    const DialogArguments arguments = parseDialogArguments({"--", source});
+    ASSERT_TRUE(arguments.file.has_value());
+    dialog.setSourcePath(pathFromArgument(*arguments.file));
+    EXPECT_EQ(edit()->text(), QString::fromUtf8(source.c_str()));
+    EXPECT_FALSE(edit()->isUndoAvailable());
+
+    const std::string dest = scratch.file("from argument.csv");
+    chooser.destinationAnswers = {QString::fromStdString(dest)};
+    showActive();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(log, EventLog{"save dialog"});
+    ASSERT_EQ(chooser.destinationRequests.size(), 1u);
+    EXPECT_EQ(chooser.destinationRequests.front().suggestedPath, scratch.file(name + ".csv"));
+    EXPECT_EQ(testsupport::readText(dest), exportedByCommand(source, scratch));
+}
+
+// Drags as a file manager makes them, offered to the path box or to the dialog around it.
+class DropTest : public ExportDialogTest {
+public:
+    // Sends enter, move and drop to target; tells whether the drag was taken.
+    bool drop(QWidget* target, const QMimeData& data)
+    {
+        const QPoint at(target->width() / 2, target->height() / 2);
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        EXPECT_TRUE(move.isAccepted());
+        QDropEvent dropped(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        return dropped.isAccepted();
+    }
+};
+
+TEST_F(DropTest, OneFileDroppedFillsTheBoxAndEnterExportsIt)
+{
+    const std::string source = scratch.file("dropped run.pdb");
+    powerTorqueRun().writeTo(source);
+    const QString path = QString::fromStdString(source);
+    for (const char* target : {"path box", "dialog"}) {
+        SCOPED_TRACE(target);
+        log.clear();
+        showActive();
+        edit()->setText(QStringLiteral("typed before"));
+        edit()->setFocus(Qt::OtherFocusReason);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        // A file manager also offers the address as text, which the box would insert.
+        data.setText(QUrl::fromLocalFile(path).toString());
+        ASSERT_TRUE(drop(std::string(target) == "dialog" ? static_cast<QWidget*>(&dialog) : edit(), data));
+        EXPECT_EQ(edit()->text(), path) << "the whole text is replaced by the file's path";
+        EXPECT_EQ(QApplication::focusWidget(), button(kExportButtonId));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(log, EventLog{"save dialog"});
+    }
+}
+
+TEST_F(DropTest, DragsThatAreNoSingleFileAreRefused)
+{
+    struct Case {
+        const char* name;
+        QList<QUrl> urls;
+    };
+    const std::vector<Case> cases = {
+        {"two files",
+         {QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdb")),
+          QUrl::fromLocalFile(QStringLiteral("/tmp/b.pdb"))}},
+        {"a web address", {QUrl(QStringLiteral("https://example.com/run.pdb"))}},
+        {"no address", {}},
+    };
+    for (const Case& c : cases) {
+        for (QWidget* target : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(edit())}) {
+            SCOPED_TRACE(std::string(c.name) + (target == &dialog ? " on the dialog" : " on the path box"));
+            edit()->setText(QStringLiteral("kept"));
+            QMimeData data;
+            data.setUrls(c.urls);
+            EXPECT_FALSE(drop(target, data));
+            EXPECT_EQ(edit()->text(), QStringLiteral("kept"));
+        }
+    }
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(DropTest, TextDroppedOnThePathBoxIsStillInserted)
+{
+    edit()->setText(QString());
+    QMimeData data;
+    data.setText(QStringLiteral("/recordings/typed elsewhere.pdb"));
+    EXPECT_TRUE(drop(edit(), data));
+    EXPECT_EQ(edit()->text(), QStringLiteral("/recordings/typed elsewhere.pdb"));
 }
 
 TEST_F(ExportDialogTest, ChosenFileIsExportedByTheNextExport)

@@ -1,13 +1,19 @@
 // The real file dialogs behind the chooser, set up and driven as a user would.
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +173,133 @@ TEST_F(QtFileChooserTest, OpenDialogTakesAnExistingRecording)
               });
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, QString::fromStdString(recording)) << "the default extension completes the name";
+}
+
+TEST_F(QtFileChooserTest, SaveDialogOpensInTheSuggestedFolderWithTheSuggestedName)
+{
+    // A folder other than the one the dialog would pick by itself, and a name with blanks.
+    const std::string folder = scratch.file("Palm Backup");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    DestinationRequest request;
+    request.suggestedPath = folder + "/DynoRun 2004-06-12.csv";
+    std::optional<QString> chosen;
+    withModal([&] { chosen = chooser.chooseDestination(nullptr, request); },
+              [&](QWidget* modal) {
+                  auto* dialog = qobject_cast<QFileDialog*>(modal);
+                  ASSERT_NE(dialog, nullptr);
+                  EXPECT_EQ(dialog->directory().absolutePath(), QString::fromStdString(folder));
+                  auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                  ASSERT_NE(nameBox, nullptr);
+                  EXPECT_EQ(nameBox->text(), QStringLiteral("DynoRun 2004-06-12.csv"));
+                  // Enter takes the suggestion as it stands.
+                  QTest::keyClick(nameBox, Qt::Key_Return);
+              });
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, QString::fromStdString(request.suggestedPath));
+}
+
+// Where an entry of a file dialog's view does not show whole: its text, its column and the
+// widths it needs and has; empty when every entry of the columns checked and every heading
+// shows whole within the view.
+std::string cutEntry(QAbstractItemView& view, QHeaderView* header, const std::vector<int>& checked = {0})
+{
+    QAbstractItemModel* model = view.model();
+    const QModelIndex root = view.rootIndex();
+    int used = 0;
+    for (int column = 0; column < model->columnCount(root); ++column) {
+        if (header != nullptr && header->isSectionHidden(column))
+            continue;
+        const int width = header != nullptr ? header->sectionSize(column) : view.viewport()->width();
+        used += width;
+        if (header != nullptr && header->sectionSizeHint(column) > width)
+            return "heading of column " + std::to_string(column);
+        if (std::find(checked.begin(), checked.end(), column) == checked.end())
+            continue;
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex index = model->index(row, column, root);
+            const int needed = view.sizeHintForIndex(index).width();
+            if (needed > width)
+                return index.data().toString().toStdString() + " in column " + std::to_string(column) +
+                       ": needs " + std::to_string(needed) + " pixels, has " + std::to_string(width);
+        }
+    }
+    if (used > view.viewport()->width())
+        return "the columns take " + std::to_string(used) + " pixels of a view " +
+               std::to_string(view.viewport()->width()) + " wide";
+    return {};
+}
+
+TEST_F(QtFileChooserTest, ColumnsShowWholeNamesSizesAndDates)
+{
+    // Names as long as a recording's gets (31 characters and the extension), sizes of every
+    // unit the dialog writes.
+    const std::vector<std::pair<std::string, std::size_t>> files = {
+        {"DynoRun-2004-06-12 3rd gear pul", 900},
+        {"LiveData-2004-06-13 highway VPW", 14'500},
+        {"PalmDatabase Release", 2'500'000},
+    };
+    for (const auto& [name, size] : files) {
+        testsupport::writeText(scratch.file(name + ".pdb"), std::string(size, 'x'));
+        testsupport::writeText(scratch.file(name + ".csv"), std::string(size, 'x'));
+    }
+    for (bool source : {true, false}) {
+        SCOPED_TRACE(source ? "open" : "save");
+        QFileDialog dialog;
+        DestinationRequest request;
+        request.suggestedPath = scratch.file("new.csv");
+        source ? setUpSourceDialog(dialog) : setUpDestinationDialog(dialog, request);
+        dialog.setDirectory(QString::fromStdString(scratch.path()));
+        auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(sidebar, nullptr);
+        ASSERT_EQ(dialog.viewMode(), QFileDialog::Detail);
+        // Whatever widths Qt keeps from earlier dialogs: every column starts as narrow as
+        // its heading.
+        for (int column = 0; column < view->header()->count(); ++column)
+            view->header()->resizeSection(column, view->header()->sectionSizeHint(column));
+        dialog.show();
+        const QRect screen = dialog.screen()->availableGeometry();
+        EXPECT_LE(dialog.width(), screen.width());
+        EXPECT_LE(dialog.height(), screen.height());
+        // The entries come in from a thread of the file system model: wait until they are
+        // all there and fitted.
+        std::string cut = "no entries";
+        const bool fitted = QTest::qWaitFor(
+            [&] {
+                if (view->model()->rowCount(view->rootIndex()) != static_cast<int>(files.size()))
+                    return false;
+                // Name, size and date; the type may yield to the names.
+                cut = cutEntry(*view, view->header(), {0, 1, 3});
+                return cut.empty();
+            },
+            5000);
+        EXPECT_TRUE(fitted) << cut;
+        EXPECT_EQ(cutEntry(*sidebar, nullptr), "") << "the places beside the entries";
+    }
+}
+
+TEST_F(QtFileChooserTest, SidebarWidensForAPlaceWithALongName)
+{
+    const QString place = QString::fromStdString(scratch.file("Palm Desktop HotSync Backups"));
+    ASSERT_TRUE(QDir().mkpath(place));
+    withModal([&] { chooser.chooseSource(nullptr); },
+              [&](QWidget* modal) {
+                  auto* dialog = qobject_cast<QFileDialog*>(modal);
+                  ASSERT_NE(dialog, nullptr);
+                  auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+                  ASSERT_NE(sidebar, nullptr);
+                  dialog->setSidebarUrls(dialog->sidebarUrls() + QList<QUrl>{QUrl::fromLocalFile(place)});
+                  std::string cut;
+                  const bool fitted = QTest::qWaitFor(
+                      [&] {
+                          cut = cutEntry(*sidebar, nullptr);
+                          return cut.empty();
+                      },
+                      5000);
+                  EXPECT_TRUE(fitted) << cut;
+                  dialog->reject();
+              });
 }
 
 } // namespace
