@@ -153,6 +153,22 @@ void checkTicksPerSecond(std::uint32_t ticksPerSecond);
 class Recording;
 struct ReadState;
 
+// Runs body; a FileError or DbError raised in it is shown through the sink and gives false,
+// nothing raised gives true. Every reading pass and every export runs this way.
+template <typename Body>
+bool runShowingErrors(MessageSink& sink, Body&& body)
+{
+    try {
+        std::forward<Body>(body)();
+        return true;
+    } catch (const FileError& error) {
+        sink.showMessage(error.message());
+    } catch (const DbError& error) {
+        sink.showMessage(error.message());
+    }
+    return false;
+}
+
 // The abstract exporter: the one operation that the Export command drives. Exporters are
 // long-lived: header and entries keep the values of the last read until the next read
 // replaces them.
@@ -175,20 +191,10 @@ public:
     const std::vector<RecordEntry>& entries() const noexcept;
 
 protected:
-    // Runs body; a FileError or DbError raised in it is shown through the sink and gives
-    // false, nothing raised gives true.
     template <typename Body>
     bool runGuarded(Body&& body)
     {
-        try {
-            std::forward<Body>(body)();
-            return true;
-        } catch (const FileError& error) {
-            sink_.showMessage(error.message());
-        } catch (const DbError& error) {
-            sink_.showMessage(error.message());
-        }
-        return false;
+        return runShowingErrors(sink_, std::forward<Body>(body));
     }
 
     MessageSink& sink() const noexcept { return sink_; }

@@ -53,15 +53,7 @@ RecvFrame LiveDataReader::frameFromSample(const std::uint8_t* sample) noexcept
 
 LiveDataAppInfo LiveDataReader::readAppInfo()
 {
-    LiveDataAppInfo appInfo;
-    runGuarded([&] {
-        readHeader();
-        checkAppInfoId(kBadAppInfoIdText);
-        std::array<std::uint8_t, LiveDataAppInfo::kSize> block;
-        readAppInfoBlock(block);
-        appInfo.decode(block.data());
-    });
-    return appInfo;
+    return readAppInfoPass<LiveDataAppInfo>();
 }
 
 void LiveDataReader::beginSamples()

@@ -74,15 +74,24 @@ protected:
     template <typename Body>
     bool runGuarded(Body&& body)
     {
-        try {
-            std::forward<Body>(body)();
-            return true;
-        } catch (const FileError& error) {
-            sink_.showMessage(error.message());
-        } catch (const DbError& error) {
-            sink_.showMessage(error.message());
-        }
-        return false;
+        return runShowingErrors(sink_, std::forward<Body>(body));
+    }
+
+    // The AppInfo pass of the kinds that read only their block: the header, the check of the
+    // block's id and the block, decoded into a Block that keeps its initial values when the
+    // pass fails (shown).
+    template <typename Block>
+    Block readAppInfoPass()
+    {
+        Block appInfo;
+        runGuarded([&] {
+            readHeader();
+            checkAppInfoId(kBadAppInfoIdText);
+            std::array<std::uint8_t, Block::kSize> block;
+            readAppInfoBlock(block);
+            appInfo.decode(block.data());
+        });
+        return appInfo;
     }
 
     // The header of the recording into the state; it is left cleared when it cannot be read.

@@ -10,15 +10,7 @@ const RunLayout kAccelerationLayout{
 
 RunAppInfo RunReader::readAppInfo()
 {
-    RunAppInfo appInfo;
-    runGuarded([&] {
-        readHeader();
-        checkAppInfoId(kBadAppInfoIdText);
-        std::array<std::uint8_t, RunAppInfo::kSize> block;
-        readAppInfoBlock(block);
-        appInfo.decode(block.data());
-    });
-    return appInfo;
+    return readAppInfoPass<RunAppInfo>();
 }
 
 std::vector<RunSample> RunReader::readSamples()

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/vehiclesetup.h"
-#include "app/cliutil/destinations.h"
+#include "app/cliutil/arguments.h"
 #include "app/cliutil/programsink.h"
 #include "app/cliutil/startup.h"
 #include "app/report/options.h"
@@ -20,19 +20,7 @@ using namespace quillon;
 
 int usageError(const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", report::kProgramName, text.c_str(),
-                 report::kProgramName);
-    return 2;
-}
-
-ReportFormat formatOf(report::Format format)
-{
-    switch (format) {
-    case report::Format::json: return ReportFormat::json;
-    case report::Format::text: return ReportFormat::text;
-    case report::Format::html: break;
-    }
-    return ReportFormat::html;
+    return cli::usageError(report::kProgramName, text);
 }
 
 // The inputs of the reports: the vehicle file, if any, with the command line's options over it.
@@ -69,43 +57,27 @@ int main(int argc, char** argv)
     if (parsed.usageError)
         return usageError(*parsed.usageError);
     const report::Options& options = parsed.options;
-    if (options.help)
+    if (options.common.help)
         return cli::printToStandardOutput(report::kProgramName, report::usageText());
-    if (options.version)
+    if (options.common.version)
         return cli::printToStandardOutput(report::kProgramName,
                                           std::string(report::kProgramName) + " " + kVersionText + "\n");
     analysis::ReportInputs inputs;
     if (const auto problem = readInputs(options, inputs))
         return usageError(*problem);
     const std::string extension = report::extensionOf(options.format);
-    const cli::DestinationPlan plan = cli::planDestinations(options.recordings, options.output, extension);
+    const cli::DestinationPlan plan = cli::planDestinations(options.common.sources, options.common.output, extension);
     if (plan.usageError)
         return usageError(*plan.usageError);
 
     cli::ProgramSink sink(report::kProgramName);
     sink.installAsReportHandler();
     ReportCommand command(sink);
-    cli::RunOutputs outputs;
-    bool allReported = true;
-    for (std::size_t i = 0; i < options.recordings.size(); ++i) {
-        const std::string& source = options.recordings[i];
-        const std::string dest = cli::destinationFor(plan.destinations[i], extension);
-        sink.setSource(source, {dest});
-        std::optional<std::string> refusal = outputs.refusal(source, dest);
-        if (!refusal)
-            refusal = cli::existingDestinationText(source, dest, options.force);
-        if (refusal) {
-            sink.showMessage(*refusal);
-            allReported = false;
-            continue;
-        }
-        Destination destination(dest);
-        destination.mayReplace = options.force;
-        const std::size_t before = sink.count();
-        const bool written = command.reportTo(source, destination, formatOf(options.format), inputs);
-        allReported = allReported && written && sink.count() == before;
-        if (written)
-            outputs.wrote(source, dest);
-    }
+    const bool allReported = cli::forEachSource(
+        sink, options.common, plan, extension, [&](const std::string& source, const Destination& destination) {
+            const std::size_t before = sink.count();
+            const bool written = command.reportTo(source, destination, options.format, inputs);
+            return cli::SourceOutcome{written && sink.count() == before, written};
+        });
     return allReported ? 0 : 1;
 }

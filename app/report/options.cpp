@@ -1,7 +1,5 @@
 #include "app/report/options.h"
 
-#include <getopt.h>
-
 #include <string_view>
 
 namespace quillon::report {
@@ -9,40 +7,27 @@ namespace quillon::report {
 namespace {
 
 enum : int {
-    kFormat = 256,
+    kFormat = 300,
     kVehicle,
     kRollout,
-    kVersion,
     kSetup, // kSetup + i: the i-th of setupOptionNames()
 };
 
 struct FormatName {
-    Format format;
+    ReportFormat format;
     std::string_view name;
     std::string_view extension;
 };
 
 constexpr FormatName kFormats[] = {
-    {Format::html, "html", ".html"},
-    {Format::json, "json", ".json"},
-    {Format::text, "text", ".txt"},
+    {ReportFormat::html, "html", ".html"},
+    {ReportFormat::json, "json", ".json"},
+    {ReportFormat::text, "text", ".txt"},
 };
-
-std::string unknownLongOptionText(const std::string& given, const std::vector<struct option>& longOptions)
-{
-    const std::size_t equals = given.find('=');
-    const std::string name = given.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    int matches = 0;
-    for (const struct option& o : longOptions)
-        if (o.name != nullptr && std::string_view(o.name).substr(0, name.size()) == name)
-            ++matches;
-    const std::string shown = given.substr(0, equals);
-    return matches > 1 ? "ambiguous option " + shown : "unknown option " + shown;
-}
 
 } // namespace
 
-std::string extensionOf(Format format)
+std::string extensionOf(ReportFormat format)
 {
     for (const FormatName& row : kFormats)
         if (row.format == format)
@@ -83,7 +68,7 @@ std::string usageText()
            "      --air-temperature C     (default 25)\n"
            "      --air-pressure HPA      absolute, at the car (default 1013.25)\n"
            "      --humidity PERCENT      relative (default 0)\n"
-           "      --smoothing SECONDS     the window that smooths the engine speed (default 0.75)\n"
+           "      --smoothing SECONDS     the window that smooths the engine speed (default 0.5)\n"
            "\n"
            "Acceleration runs:\n"
            "      --rollout               subtract the first foot, as drag strips time it\n"
@@ -101,94 +86,40 @@ ParseResult parseArguments(const std::vector<std::string>& arguments)
 {
     ParseResult result;
     Options& options = result.options;
-    std::vector<struct option> longOptions = {
-        {"force", no_argument, nullptr, 'f'},         {"output", required_argument, nullptr, 'o'},
-        {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, kVersion},
-        {"format", required_argument, nullptr, kFormat}, {"vehicle", required_argument, nullptr, kVehicle},
-        {"rollout", no_argument, nullptr, kRollout},
-    };
+    std::vector<struct option> longOptions = cli::commonLongOptions();
+    longOptions.push_back({"format", required_argument, nullptr, kFormat});
+    longOptions.push_back({"vehicle", required_argument, nullptr, kVehicle});
+    longOptions.push_back({"rollout", no_argument, nullptr, kRollout});
     const std::vector<std::string>& setupNames = analysis::setupOptionNames();
     for (std::size_t i = 0; i < setupNames.size(); ++i)
         longOptions.push_back({setupNames[i].c_str(), required_argument, nullptr, kSetup + static_cast<int>(i)});
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
-    std::vector<std::string> copies;
-    copies.reserve(arguments.size() + 1);
-    copies.emplace_back(kProgramName);
-    copies.insert(copies.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& copy : copies)
-        argv.push_back(copy.data());
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(copies.size());
-
-    optind = 0;
-    opterr = 0;
-    for (;;) {
-        int index = -1;
-        const int option = getopt_long(argc, argv.data(), ":fo:h", longOptions.data(), &index);
-        if (option == -1)
-            break;
-        const std::string given = optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
+    auto takeOther = [&](int option, const char* value) -> std::optional<std::string> {
         switch (option) {
-        case 'f':
-            options.force = true;
-            break;
-        case 'h':
-            options.help = true;
-            break;
-        case kVersion:
-            options.version = true;
-            break;
         case kRollout:
             options.rollout = true;
-            break;
-        case 'o':
-            if (options.output)
-                result.usageError = "-o may be given only once";
-            else if (*optarg == '\0')
-                result.usageError = "-o needs a non-empty DEST";
-            else
-                options.output = optarg;
-            break;
+            return std::nullopt;
         case kVehicle:
-            options.vehicleFile = optarg;
-            break;
-        case kFormat: {
-            bool known = false;
+            options.vehicleFile = value;
+            return std::nullopt;
+        case kFormat:
             for (const FormatName& row : kFormats)
-                if (row.name == optarg) {
+                if (row.name == value) {
                     options.format = row.format;
-                    known = true;
+                    return std::nullopt;
                 }
-            if (!known)
-                result.usageError = "--format must be html, json or text, not " + std::string(optarg);
-            break;
-        }
-        case ':':
-            result.usageError = (optopt == 'o' ? std::string("-o") : given.substr(0, given.find('='))) + " needs a value";
-            break;
-        case '?':
-            if (optopt != 0)
-                result.usageError = std::string("unknown option -") + static_cast<char>(optopt);
-            else
-                result.usageError = unknownLongOptionText(given, longOptions);
-            break;
+            return "--format must be html, json or text, not " + std::string(value);
         default:
             try {
-                analysis::setOption(options.setup, setupNames[static_cast<std::size_t>(option - kSetup)], optarg);
+                analysis::setOption(options.setup, setupNames[static_cast<std::size_t>(option - kSetup)], value);
             } catch (const analysis::SetupError& error) {
-                result.usageError = error.what();
+                return std::string(error.what());
             }
-            break;
+            return std::nullopt;
         }
-        if (result.usageError)
-            return result;
-    }
-    for (int i = optind; i < argc; ++i)
-        options.recordings.emplace_back(argv[static_cast<std::size_t>(i)]);
-    if (!options.help && !options.version && options.recordings.empty())
-        result.usageError = "no RECORDING given";
+    };
+    result.usageError = cli::parseArguments(kProgramName, arguments, longOptions, options.common, takeOther, "RECORDING");
     return result;
 }
 

@@ -5,23 +5,19 @@
 #include <vector>
 
 #include "analysis/vehiclesetup.h"
+#include "app/cliutil/arguments.h"
+#include "app/reportcommand.h"
 
 namespace quillon::report {
 
 inline constexpr const char* kProgramName = "quillon-report";
 
-enum class Format { html, json, text };
-
 struct Options {
-    bool help = false;
-    bool version = false;
-    bool force = false;
-    Format format = Format::html;
-    std::optional<std::string> output;      // -o DEST
+    cli::CommonOptions common;              // --force, -o, --help, --version, the recordings
+    ReportFormat format = ReportFormat::html;
     std::optional<std::string> vehicleFile; // --vehicle FILE
     analysis::SetupOptions setup;           // the vehicle and air options given
     bool rollout = false;
-    std::vector<std::string> recordings;
 };
 
 struct ParseResult {
@@ -34,6 +30,6 @@ ParseResult parseArguments(const std::vector<std::string>& arguments);
 std::string usageText();
 
 // ".html", ".json", ".txt".
-std::string extensionOf(Format format);
+std::string extensionOf(ReportFormat format);
 
 } // namespace quillon::report

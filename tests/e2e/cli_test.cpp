@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/cliprocess.h"
+#include "tests/e2e/examples.h"
 #include "tests/support/comlogrecords.h"
 #include "tests/support/livedatarecording.h"
 #include "tests/support/pdbbuilder.h"
@@ -34,17 +35,12 @@ RunResult runExport(const std::string& dir, const std::vector<std::string>& argu
     return runProgram(QUILLON_EXPORT_BINARY, dir, arguments, inChild);
 }
 
-const std::string kDynoExample = "A,B,C,D,E\r\nSample,RPM,Time (mS)\r\n1,2000,5100\r\n2,1000,5000\r\n";
+const std::string kDynoExample = kExampleDynoCsv;
 const std::string kAccelExample = "A,B,C,D,E\r\nSample,Speed (km/hr),Time (mS)\r\n1,120,5000\r\n";
 
 Bytes dynoExample()
 {
-    return PdbBuilder()
-        .type(1)
-        .appInfo(runAppInfoBlock({"A", "B", "C", "D", "E"}, 100))
-        .addRecord(powerTorqueRecord(1000, 500))
-        .addRecord(powerTorqueRecord(2000, 510))
-        .build();
+    return exampleDynoRun();
 }
 
 Bytes accelExample()

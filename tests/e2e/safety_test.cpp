@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/cliprocess.h"
+#include "tests/e2e/examples.h"
 #include "tests/support/livedatarecording.h"
 #include "tests/support/pdbbuilder.h"
 #include "tests/support/scratchdir.h"
@@ -27,16 +28,11 @@ namespace {
 
 using namespace testsupport;
 
-const std::string kGoodCsv = "A,B,C,D,E\r\nSample,RPM,Time (mS)\r\n1,2000,5100\r\n2,1000,5000\r\n";
+const std::string kGoodCsv = kExampleDynoCsv;
 
 Bytes smallRun()
 {
-    return PdbBuilder()
-        .type(1)
-        .appInfo(runAppInfoBlock({"A", "B", "C", "D", "E"}, 100))
-        .addRecord(powerTorqueRecord(1000, 500))
-        .addRecord(powerTorqueRecord(2000, 510))
-        .build();
+    return exampleDynoRun();
 }
 
 // The largest dyno run: 65,535 samples, a CSV of about 1.2 MB.
