@@ -20,7 +20,7 @@ _quillon_complete()
     local options=$1 valued=$2 formats=$3
     local cur prev words cword split
     if ! declare -F _init_completion >/dev/null; then
-        COMPREPLY=($(compgen -f -- "${COMP_WORDS[COMP_CWORD]}"))
+        mapfile -t COMPREPLY < <(compgen -f -- "${COMP_WORDS[COMP_CWORD]}")
         return
     fi
     _init_completion -s || return
@@ -40,7 +40,7 @@ _quillon_complete()
             return
             ;;
         --format)
-            COMPREPLY=($(compgen -W "$formats" -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -W "$formats" -- "$cur")
             return
             ;;
         --vehicle)
@@ -48,7 +48,7 @@ _quillon_complete()
             return
             ;;
         --layout | --units | --correction)
-            COMPREPLY=($(compgen -W "$(_quillon_words "$prev")" -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -W "$(_quillon_words "$prev")" -- "$cur")
             return
             ;;
     esac
@@ -60,7 +60,7 @@ _quillon_complete()
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         # --output= takes its value right after the '='.
         [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
         return
