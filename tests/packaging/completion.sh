@@ -80,6 +80,8 @@ expect "$recordings" 'quillon-export -- -f '
 # quillon-report: its own options and values, .json files after --vehicle, nothing after a
 # number.
 expect '--rolling-resistance|--rollout|--rotating-mass' 'quillon-report --ro'
+expect '--force|--format' 'quillon-report --fo'
+expect '--output=' 'quillon-report --out'
 expect 'html|json|text' 'quillon-report --format '
 expect 'din|none|sae' 'quillon-report --correction '
 expect 'car.json|sub' 'quillon-report --vehicle '
