@@ -1,12 +1,14 @@
 # Thin wrapper over CMake and CTest.
-#   make run    build, then open the dialog (or, without a display, export the bundled samples)
-#   make test   build and run every test, normal and sanitizer builds
+#   make run    build the programs only, then open the dialog (or, without a display, export the
+#               bundled samples)
+#   make test   build and run every test, normal and sanitizer builds, warnings as errors
 #   make bench  build the benchmarks and export the largest recordings
 #   make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS (default 60)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+RUN_BUILD ?= build-run
 CMAKE_FLAGS ?=
 BENCH_DIR ?= $(BUILD)/bench-data
 FUZZ_BUILD ?= build-fuzz
@@ -14,17 +16,21 @@ FUZZ_SECONDS ?= 60
 
 .PHONY: all deps build build-asan test test-normal test-asan run bench fuzz clean
 
+# make test keeps warnings at zero; other builds keep whatever their cache says (off by default).
+WERROR_FLAG =
+test test-normal test-asan: WERROR_FLAG = -DQUILLON_WERROR=ON
+
 all: build
 
 deps:
 	@scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR_FLAG) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON $(WERROR_FLAG) $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 test-normal: build
@@ -38,8 +44,13 @@ test-asan: build-asan
 
 test: test-normal test-asan
 
-run: build
-	@scripts/run-samples $(BUILD)
+# The programs alone, in their own build folder: no tests, so neither GoogleTest nor Google
+# Benchmark is needed.
+run:
+	@scripts/install-deps --programs
+	cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DQUILLON_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(RUN_BUILD) -j $(JOBS)
+	@scripts/run-samples $(RUN_BUILD)
 
 # Not part of make test or CI: exports the largest recordings with quillon-export and compares
 # each with the copy floor of the machine; callgrind (valgrind) counts instructions per line.
@@ -54,4 +65,4 @@ fuzz:
 	fuzz/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RUN_BUILD) $(FUZZ_BUILD) build-matrix

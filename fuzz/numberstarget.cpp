@@ -48,7 +48,9 @@ std::string expectedFixed(std::int32_t value, unsigned zeros, unsigned decimals)
     text += std::to_string(magnitude / unit);
     if (decimals > 0) {
         std::string fraction = std::to_string(magnitude % unit);
-        text += "." + std::string(decimals - fraction.size(), '0') + fraction;
+        text += '.';
+        text.append(decimals - fraction.size(), '0');
+        text += fraction;
     }
     return text;
 }

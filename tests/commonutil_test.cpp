@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "tests/reportcapture.h"
 
@@ -20,6 +23,29 @@ struct FixedCase {
     std::uint8_t decimals;
     const char* expected;
 };
+
+// A number in a test name: "Minus" for the sign, "Point" for the decimal point, no '+'.
+std::string nameOfNumber(std::string_view text)
+{
+    std::string name;
+    for (const char ch : text) {
+        if (ch == '-')
+            name += "Minus";
+        else if (ch == '.')
+            name += "Point";
+        else if (ch != '+')
+            name += ch;
+    }
+    return name;
+}
+
+// Names a case after its inputs, e.g. Minus2500Over1000To0.
+std::string fixedCaseName(const testing::TestParamInfo<FixedCase>& info)
+{
+    const FixedCase& c = info.param;
+    return nameOfNumber(std::to_string(c.value)) + "Over" + std::to_string(c.divisor) + "To" +
+           std::to_string(c.decimals);
+}
 
 class FormatFixedTest : public testing::TestWithParam<FixedCase> {};
 
@@ -59,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixedCase{std::numeric_limits<std::int32_t>::min(), 1, 0, "-2147483648"},
         FixedCase{std::numeric_limits<std::int32_t>::max(), 1000000000, 9, "2.147483647"},
         // More decimals than the divisor has zeros: the exact value with trailing zeros.
-        FixedCase{1234, 1000, 4, "1.2340"}, FixedCase{-5, 10, 3, "-0.500"}));
+        FixedCase{1234, 1000, 4, "1.2340"}, FixedCase{-5, 10, 3, "-0.500"}),
+    fixedCaseName);
 
 TEST(FormatFixed, RefusesDivisorBelowOneAndCapsDecimalsWithReports)
 {
@@ -97,6 +124,15 @@ struct DecimalCase {
     const char* expected;
 };
 
+// Names a case after its inputs in their shortest exact form, e.g. Minus0Point0005185To3.
+std::string decimalCaseName(const testing::TestParamInfo<DecimalCase>& info)
+{
+    char text[32];
+    const auto written = std::to_chars(std::begin(text), std::end(text), info.param.x);
+    return nameOfNumber(std::string_view(text, static_cast<std::size_t>(written.ptr - text))) + "To" +
+           std::to_string(info.param.decimals);
+}
+
 class FormatDecimalTest : public testing::TestWithParam<DecimalCase> {};
 
 TEST_P(FormatDecimalTest, RoundsOnOneExtraDigit)
@@ -118,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DecimalCase{0.149, 1, "0.1"},
                     // Beyond 32 bits the value saturates instead of wrapping.
                     DecimalCase{1e12, 0, "214748365"}, DecimalCase{-1e12, 0, "-214748365"},
-                    DecimalCase{std::nan(""), 2, "0.00"}));
+                    DecimalCase{std::nan(""), 2, "0.00"}),
+    decimalCaseName);
 
 TEST(FormatDecimal, MoreThanFourDecimalsGiveNullAndWriteNothing)
 {

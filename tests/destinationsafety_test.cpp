@@ -3,9 +3,12 @@
 // message and leaves everything as it was, for every type of recording: the source keeps its
 // bytes and no file or directory appears or goes.
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -154,12 +157,38 @@ INSTANTIATE_TEST_SUITE_P(Exports, DestinationSafetyTest, ::testing::ValuesIn(saf
                              return std::string(info.param.recording.name) + info.param.destination.name;
                          });
 
-// Permissions bind every user but root, who may write anywhere: the tests run as root on the
-// build machines, where this case cannot be made and is skipped.
+// Permissions bind every user but root, who may write anywhere. As root (the build machines
+// and CI run the tests as root) the export runs in a child process that has given root up for
+// the user and group nobody, to whom the scratch tree is handed, so that it meets a directory
+// of its own that it may not write, as any other user would.
+constexpr uid_t kNobody = 65534;
+
+// Runs check in a child process without root's privileges and gives its exit status: what
+// check returns, 2 when the privileges could not be dropped, -1 when the child could not be
+// started or ended by a signal.
+int exitStatusAsNobody(const std::function<int()>& check)
+{
+    std::fflush(nullptr); // nothing buffered before the fork is written twice
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t group = kNobody;
+        if (::setgroups(1, &group) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
+            ::setuid(0) == 0)
+            ::_exit(2);
+        const int status = check();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    if (child < 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST(DestinationSafetyPermissionTest, ADirectoryThatCannotBeWrittenGivesAccessDenied)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root: every directory can be written, so none can refuse the CSV file";
     ScratchDir scratch;
     const std::string source = scratch.file("run.pdb");
     const Bytes recording =
@@ -167,16 +196,42 @@ TEST(DestinationSafetyPermissionTest, ADirectoryThatCannotBeWrittenGivesAccessDe
     writeBytes(source, recording);
     const std::string locked = scratch.file("locked");
     fs::create_directory(locked);
-    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
     const std::string dest = locked + "/run.csv";
+    const std::vector<std::string> expected{FileError(FileErrorKind::accessDenied, dest).message()};
+    auto exportIntoLocked = [&] {
+        RecordingSink sink;
+        FixedChooser chooser(dest);
+        ExportCommand command(sink, chooser);
+        command.onExport(source);
+        return sink.messages;
+    };
 
-    RecordingSink sink;
-    FixedChooser chooser(dest);
-    ExportCommand command(sink, chooser);
-    command.onExport(source);
+    if (::geteuid() == 0) {
+        for (const std::string& path : {scratch.path(), source, locked})
+            ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path;
+        ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+        // 0: only the expected message; 1: other messages; 3: the scratch tree is out of reach.
+        const int status = exitStatusAsNobody([&] {
+            if (::access(source.c_str(), R_OK) != 0)
+                return 3;
+            const std::vector<std::string> shown = exportIntoLocked();
+            if (shown == expected)
+                return 0;
+            for (const std::string& text : shown)
+                std::fprintf(stderr, "shown as nobody: %s\n", text.c_str());
+            return 1;
+        });
+        if (status == 3)
+            GTEST_SKIP() << "the user nobody cannot reach " << scratch.path()
+                         << " (set TMPDIR to a folder that it can)";
+        EXPECT_EQ(status, 0) << "as nobody the export did not give only \"" << expected[0]
+                             << "\" (1), could not drop root (2) or did not end normally (-1)";
+    } else {
+        ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+        EXPECT_EQ(exportIntoLocked(), expected);
+    }
     ::chmod(locked.c_str(), 0755);
 
-    EXPECT_EQ(sink.messages, std::vector<std::string>{FileError(FileErrorKind::accessDenied, dest).message()});
     EXPECT_EQ(readBytes(source), recording);
     EXPECT_TRUE(fs::is_empty(locked));
 }

@@ -49,7 +49,7 @@ protected:
         std::vector<std::string> shown = sink.messages;
         for (std::string& text : shown)
             if (const auto at = text.find(lastSource); at != std::string::npos)
-                text.replace(at, lastSource.size(), "@");
+                text.replace(at, lastSource.size(), 1, '@');
         return shown;
     }
 

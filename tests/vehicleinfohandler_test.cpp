@@ -125,8 +125,11 @@ TEST_F(VehicleInfoHandlerTest, ItemsByInfoTypeAndProtocol)
 
 TEST_F(VehicleInfoHandlerTest, OverlongMessagesAreRefused)
 {
-    Bytes counters = {0x49, 0x08, 0x7F};
-    counters.resize(256, 0x01); // the count says 127 counters of 0x0101; 256 bytes hold 126
+    // The count says 127 counters of 0x0101; 256 bytes hold 126.
+    Bytes counters(256, 0x01);
+    counters[0] = 0x49;
+    counters[1] = 0x08;
+    counters[2] = 0x7F;
     RecordingObdListener seen;
     obd.setListener(&seen);
     send(obd, kCan, counters, Route::Message);

@@ -448,7 +448,8 @@ TEST_F(ExportDialogTest, SourcePathIsAtMostTheFirst256Characters)
     std::string folder = scratch.path();
     while (256 - (folder.size() + 1) > 151) {
         const std::size_t left = 256 - (folder.size() + 1);
-        folder += "/" + std::string(std::min<std::size_t>(100, left - 151), 'd');
+        folder += '/';
+        folder.append(std::min<std::size_t>(100, left - 151), 'd');
         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     }
     ASSERT_GE(256 - (folder.size() + 1), 6u) << "the scratch folder's path is too long for this test";
