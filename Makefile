@@ -2,7 +2,7 @@
 #   make run    build the programs only, then open the dialog (or, without a display, export the
 #               bundled samples)
 #   make test   build and run every test, normal and sanitizer builds, warnings as errors
-#   make bench  build the benchmarks and export the largest recordings
+#   make bench  build the benchmarks, export the largest recordings and time their reports
 #   make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS (default 60)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -57,6 +57,7 @@ run:
 bench: build
 	@scripts/install-deps valgrind
 	$(BUILD)/bench/quillon-bench --export $(BUILD)/app/cli/quillon-export --work $(BENCH_DIR) --callgrind
+	$(BUILD)/bench/quillon-report-bench --work $(BENCH_DIR)
 
 fuzz:
 	@scripts/install-deps clang libclang-rt-14-dev
