@@ -285,6 +285,62 @@ TEST(AccelerationRunShapeTest, IdleCreepAndStopAroundTheRun)
     }
 }
 
+// A standing start through the gears, recorded until 170 km/h: at each change the drive is cut
+// for half a second and the speed dips. The dips neither end the run nor move its figures, each
+// within the tolerance of the car's acceleration where the motion reaches it.
+TEST(AccelerationRunShapeTest, GearChangesNeitherEndTheRunNorMoveItsFigures)
+{
+    constexpr double kTopKmh = 170;
+    testsupport::GearRunSetup setup{testsupport::atmosphericTorque, testsupport::testCar(), testsupport::testAir(),
+                                    {3.3, 1.9, 1.3, 1.0}};
+    setup.clutchSeconds = 0;
+    setup.untilKmh = kTopKmh;
+    setup.coastSeconds = 0;
+    const testsupport::GearRun motion(setup);
+    ASSERT_EQ(motion.shiftTimes().size(), 3u);
+    const auto accelerationAt = [&](double t) {
+        return (motion.speedAt(t + 0.01) - motion.speedAt(std::max(0.0, t - 0.01))) / (t < 0.01 ? t + 0.01 : 0.02);
+    };
+    // As for a known motion: 0.03 s and the time to gain a quarter of a km/h there.
+    const auto tolerance = [&](double t) { return 0.03 + 0.25 / 3.6 / accelerationAt(t); };
+    for (double phase : phases()) {
+        SCOPED_TRACE("phase " + std::to_string(phase));
+        const SpeedRun rec =
+            standingRun([&](double t) { return motion.speedAt(t); }, 100, phase, motion.seconds());
+        const AccelerationResult result = analyseAcceleration(rec.samples, false);
+        ASSERT_TRUE(result.timed());
+        EXPECT_EQ(result.start, StartKind::Standstill);
+        EXPECT_NEAR(result.startSeconds, rec.motionZero, tolerance(0) + 0.05);
+        EXPECT_NEAR(result.topSpeedKmh, kTopKmh, 1);
+        for (const IntervalTruth& truth : kIntervals) {
+            SCOPED_TRACE(truth.name);
+            const IntervalFigure* figure = result.interval(truth.name);
+            ASSERT_NE(figure, nullptr);
+            if (truth.toKmh >= kTopKmh) {
+                EXPECT_FALSE(figure->seconds.has_value());
+                continue;
+            }
+            ASSERT_TRUE(figure->seconds.has_value());
+            const double from = motion.timeAtSpeed(truth.fromKmh / 3.6);
+            const double to = motion.timeAtSpeed(truth.toKmh / 3.6);
+            const double error = *figure->seconds - (to - from);
+            EXPECT_LE(std::abs(error), tolerance(to) + tolerance(from) + (from == 0 ? 0.05 : 0))
+                << "seconds " << *figure->seconds;
+            EXPECT_LE(std::abs(error), figure->uncertaintySeconds);
+        }
+        for (const DistanceTruth& truth : kDistances) {
+            SCOPED_TRACE(truth.name);
+            const DistanceFigure* figure = result.distance(truth.name);
+            ASSERT_NE(figure, nullptr);
+            ASSERT_LT(truth.metres, motion.distanceAt(motion.seconds()));
+            ASSERT_TRUE(figure->seconds.has_value());
+            const double at = motion.timeAtDistance(truth.metres);
+            EXPECT_NEAR(*figure->seconds, at, kDistanceSeconds);
+            EXPECT_NEAR(*figure->kmh, motion.speedAt(at) * 3.6, kDistanceKmh);
+        }
+    }
+}
+
 // A recording too short to time, or without movement: no figure, every name still there.
 struct ShortCase {
     std::string name;

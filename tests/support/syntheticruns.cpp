@@ -273,7 +273,7 @@ GearRun::GearRun(const GearRunSetup& setup)
         double push = 0;
         if (t >= shiftEnd && t < liftAt) {
             const double rpm = gear == 0 ? std::max(kLaunchRpm, car.rpmOf(v, overall)) : car.rpmOf(v, overall);
-            const double clutch = std::min(1.0, t / setup.clutchSeconds);
+            const double clutch = setup.clutchSeconds > 0 ? std::min(1.0, t / setup.clutchSeconds) : 1.0;
             push = std::min(grip, clutch * car.drive(setup.torque(rpm), overall));
         }
         const double net = push - car.resistance(v);
