@@ -35,12 +35,7 @@ private:
         ComLogFrame frame;
         frame.isSend = isSend ? 1 : 0;
         frame.ticks = ticks_;
-        frame.bytes.assign(bytes);
-        frame.bytes.resize(frameLength - 1, 0);
-        std::uint8_t sum = 0;
-        for (std::size_t i = 1; i < frame.bytes.size(); ++i)
-            sum = static_cast<std::uint8_t>(sum + frame.bytes[i]);
-        frame.bytes.push_back(sum);
+        frame.bytes = checkedFrame(Bytes(bytes), frameLength);
         builder_.addRecord(comLogRecord(frame));
     }
 

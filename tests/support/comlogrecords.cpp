@@ -40,19 +40,22 @@ Bytes comLogRecord(bool isSend, std::uint32_t ticks, std::initializer_list<std::
     return comLogRecord(frame);
 }
 
+Bytes checkedFrame(Bytes bytes, std::size_t length)
+{
+    bytes.resize(length - 1, 0);
+    std::uint8_t check = 0;
+    for (std::size_t i = 1; i < bytes.size(); ++i)
+        check = static_cast<std::uint8_t>(check + bytes[i]);
+    bytes.push_back(check);
+    return bytes;
+}
+
 ComLog& ComLog::send(const Bytes& bytes)
 {
     ComLogFrame frame;
     frame.isSend = 1;
     frame.ticks = ticks_++;
-    frame.bytes = bytes;
-    if (frame.bytes.size() < kSentFrameLength) {
-        frame.bytes.resize(kSentFrameLength - 1, 0);
-        std::uint8_t check = 0;
-        for (std::size_t i = 1; i < frame.bytes.size(); ++i)
-            check = static_cast<std::uint8_t>(check + frame.bytes[i]);
-        frame.bytes.push_back(check);
-    }
+    frame.bytes = bytes.size() < kSentFrameLength ? checkedFrame(bytes, kSentFrameLength) : bytes;
     builder_.addRecord(comLogRecord(frame));
     return *this;
 }

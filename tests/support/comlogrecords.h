@@ -38,6 +38,10 @@ struct ComLogFrame {
 Bytes comLogRecord(const ComLogFrame& frame);
 Bytes comLogRecord(bool isSend, std::uint32_t ticks, std::initializer_list<std::uint8_t> bytes);
 
+// A frame between the handheld and its interface filled with zeros to `length` bytes, the last
+// of them the check byte: the sum of the bytes from byte 1 on.
+Bytes checkedFrame(Bytes bytes, std::size_t length);
+
 // A communication log under construction: sent requests and received frames, in logging order,
 // each a tick after the one before unless wait() puts more time between them.
 class ComLog {
