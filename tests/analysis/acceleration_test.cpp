@@ -291,15 +291,16 @@ TEST(AccelerationRunShapeTest, IdleCreepAndStopAroundTheRun)
 TEST(AccelerationRunShapeTest, GearChangesNeitherEndTheRunNorMoveItsFigures)
 {
     constexpr double kTopKmh = 170;
-    testsupport::GearRunSetup setup{testsupport::atmosphericTorque, testsupport::testCar(), testsupport::testAir(),
-                                    {3.3, 1.9, 1.3, 1.0}};
+    testsupport::GearRunSetup setup{testsupport::atmosphericTorque, testsupport::testCar(),
+                                    testsupport::testAir(), {3.3, 1.9, 1.3, 1.0}};
     setup.clutchSeconds = 0;
     setup.untilKmh = kTopKmh;
     setup.coastSeconds = 0;
     const testsupport::GearRun motion(setup);
     ASSERT_EQ(motion.shiftTimes().size(), 3u);
     const auto accelerationAt = [&](double t) {
-        return (motion.speedAt(t + 0.01) - motion.speedAt(std::max(0.0, t - 0.01))) / (t < 0.01 ? t + 0.01 : 0.02);
+        const double from = std::max(0.0, t - 0.01);
+        return (motion.speedAt(t + 0.01) - motion.speedAt(from)) / (t + 0.01 - from);
     };
     // As for a known motion: 0.03 s and the time to gain a quarter of a km/h there.
     const auto tolerance = [&](double t) { return 0.03 + 0.25 / 3.6 / accelerationAt(t); };

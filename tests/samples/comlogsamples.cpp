@@ -79,7 +79,8 @@ struct IdleState {
     unsigned load;
 };
 constexpr IdleState kIdle[] = {
-    {812, 86, 24}, {806, 86, 23}, {1460, 87, 41}, {2480, 87, 38}, {1210, 87, 19}, {835, 88, 25}, {798, 88, 23},
+    {812, 86, 24}, {806, 86, 23}, {1460, 87, 41}, {2480, 87, 38},
+    {1210, 87, 19}, {835, 88, 25}, {798, 88, 23},
 };
 
 std::uint8_t byteOf(unsigned value) { return static_cast<std::uint8_t>(value); }
@@ -104,7 +105,8 @@ void askLong(ComLog& log, const Bytes& request, std::uint16_t id, const Bytes& m
 Bytes scanWithCodes()
 {
     ComLog log(482310);
-    ask(log, canRequest({0x01, 0x00}, kCanSi500First), canAnswer(kEngine, {0x41, 0x00, 0xBE, 0x3F, 0xA8, 0x13}));
+    ask(log, canRequest({0x01, 0x00}, kCanSi500First),
+        canAnswer(kEngine, {0x41, 0x00, 0xBE, 0x3F, 0xA8, 0x13}));
     log.receive(canAnswer(kTransmission, {0x41, 0x00, 0x80, 0x00, 0x00, 0x00}));
     // Engine: lamp on, 2 codes, spark; catalyst, evaporative system, oxygen sensor, its heater
     // and EGR supported, the evaporative system and EGR not complete. Transmission: 1 code,
@@ -116,15 +118,18 @@ Bytes scanWithCodes()
     ask(log, canRequest({0x07}), canAnswer(kEngine, {0x47, 0x01, 0x03, 0x01}));
     log.receive(canAnswer(kTransmission, {0x47, 0x00}));
 
-    askLong(log, canRequest({0x09, 0x02}), kEngine, joinBytes({{0x49, 0x02, 0x01}, textBytes("1ZDCP2AE5RA012345", 17)}));
-    askLong(log, canRequest({0x09, 0x04}), kEngine, joinBytes({{0x49, 0x04, 0x01}, textBytes("DMC20-4471R", 16)}));
+    askLong(log, canRequest({0x09, 0x02}), kEngine,
+            joinBytes({{0x49, 0x02, 0x01}, textBytes("1ZDCP2AE5RA012345", 17)}));
+    askLong(log, canRequest({0x09, 0x04}), kEngine,
+            joinBytes({{0x49, 0x04, 0x01}, textBytes("DMC20-4471R", 16)}));
     ask(log, canRequest({0x09, 0x06}), canAnswer(kEngine, {0x49, 0x06, 0x01, 0x5A, 0x3C, 0x91, 0xE7}));
     // Both units name themselves at once: their first frames, a flow control to each, then
     // their consecutive frames in turn.
+    const Bytes nameAnswer = {0x49, 0x0A, 0x01};
     const std::vector<Bytes> engineName =
-        canAnswer(kEngine, joinBytes({{0x49, 0x0A, 0x01}, textBytes("ECM", 4), textBytes("-EngineControl", 16)}));
-    const std::vector<Bytes> gearboxName =
-        canAnswer(kTransmission, joinBytes({{0x49, 0x0A, 0x01}, textBytes("TCM", 4), textBytes("-TransmissionCtl", 16)}));
+        canAnswer(kEngine, joinBytes({nameAnswer, textBytes("ECM", 4), textBytes("-EngineControl", 16)}));
+    const std::vector<Bytes> gearboxName = canAnswer(
+        kTransmission, joinBytes({nameAnswer, textBytes("TCM", 4), textBytes("-TransmissionCtl", 16)}));
     log.wait(6).send(canRequest({0x09, 0x0A})).wait(2);
     log.receive(engineName.front()).send(canFlowControl(kEngine));
     log.receive(gearboxName.front()).send(canFlowControl(kTransmission));
@@ -135,9 +140,11 @@ Bytes scanWithCodes()
     // catalyst fails (30 counts above 25), the small evaporative leak test has not run.
     ask(log, canRequest({0x06, 0x00}), canAnswer(kEngine, {0x46, 0x00, 0x80, 0x00, 0x00, 0x01}));
     ask(log, canRequest({0x06, 0x20}), canAnswer(kEngine, {0x46, 0x20, 0x80, 0x00, 0x00, 0x10}));
-    askLong(log, canRequest({0x06, 0x01}), kEngine, {0x46, 0x01, 0x01, 0x0B, 0x01, 0xF4, 0x00, 0x64, 0x03, 0x84});
-    askLong(log, canRequest({0x06, 0x21}), kEngine, {0x46, 0x21, 0x80, 0x24, 0x00, 0x1E, 0x00, 0x00, 0x00, 0x19});
-    askLong(log, canRequest({0x06, 0x3C}), kEngine, {0x46, 0x3C, 0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    const Bytes tests[] = {{0x46, 0x01, 0x01, 0x0B, 0x01, 0xF4, 0x00, 0x64, 0x03, 0x84},
+                           {0x46, 0x21, 0x80, 0x24, 0x00, 0x1E, 0x00, 0x00, 0x00, 0x19},
+                           {0x46, 0x3C, 0x80, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
+    for (const Bytes& test : tests)
+        askLong(log, canRequest({0x06, test[1]}), kEngine, test);
 
     for (const IdleState& state : kIdle) {
         const unsigned quarterRpm = state.rpm * 4;
@@ -145,7 +152,8 @@ Bytes scanWithCodes()
             canAnswer(kEngine, {0x41, 0x0C, byteOf(quarterRpm >> 8), byteOf(quarterRpm)}));
         ask(log, canRequest({0x01, 0x0D}), canAnswer(kEngine, {0x41, 0x0D, 0x00}));
         ask(log, canRequest({0x01, 0x05}), canAnswer(kEngine, {0x41, 0x05, byteOf(state.coolant + 40)}));
-        ask(log, canRequest({0x01, 0x04}), canAnswer(kEngine, {0x41, 0x04, byteOf((state.load * 255 + 50) / 100)}));
+        const unsigned load = (state.load * 255 + 50) / 100;
+        ask(log, canRequest({0x01, 0x04}), canAnswer(kEngine, {0x41, 0x04, byteOf(load)}));
     }
     PdbBuilder builder = log.recording("Demo Coupe 2.0 trouble codes", kTicksPerSecond);
     return builder.name("Scan with codes").creationDate(0xC5A1F000).modificationDate(0xC5A1F0E0).build();

@@ -22,6 +22,7 @@ using namespace testsupport;
 
 constexpr std::uint16_t kTicksPerSecond = 100;
 constexpr std::uint32_t kFirstTick = 482190;
+constexpr std::string_view kMadeBy = "Synthetic sample made by quillon-make-samples";
 
 // The vehicle file: the car as driven on the day of its runs, and that day's air.
 nlohmann::ordered_json demoCoupeFile()
@@ -79,9 +80,8 @@ Bytes dynoPull()
     const analysis::RunSetup coupe = demoCoupe();
     PullSetup setup{torqueOnTheDay(coupe.air), kTicksPerSecond, coupe.vehicle, coupe.air};
     setup.firstTick = kFirstTick;
-    PdbBuilder builder = dynoPullRecording(drivePull(setup), {"Demo Coupe 2.0", "Dyno pull", "3rd",
-                                                              "Ambient 21\xB0" "C 1013 hPa",
-                                                              "Synthetic sample made by quillon-make-samples"});
+    PdbBuilder builder = dynoPullRecording(
+        drivePull(setup), {"Demo Coupe 2.0", "Dyno pull", "3rd", "Ambient 21\xB0" "C 1013 hPa", kMadeBy});
     return builder.name("Dyno pull 3rd gear").creationDate(0xC5A1B2C3).modificationDate(0xC5A1B2F0).build();
 }
 
@@ -90,14 +90,15 @@ Bytes dynoPull()
 Bytes accelerationRun()
 {
     const analysis::RunSetup coupe = demoCoupe();
-    GearRunSetup setup{torqueOnTheDay(coupe.air), coupe.vehicle, coupe.air, {3.31, 2.05, 1.36, 1.03, 0.84, 0.70}};
+    GearRunSetup setup{torqueOnTheDay(coupe.air), coupe.vehicle, coupe.air,
+                       {3.31, 2.05, 1.36, 1.03, 0.84, 0.70}};
     setup.shiftSeconds = 0.55;
     setup.untilKmh = 202;
     const GearRun motion(setup);
     const SpeedRun run = standingRun([&motion](double t) { return motion.speedAt(t); }, kTicksPerSecond, 0.04,
                                      motion.seconds());
-    PdbBuilder builder = accelerationRecording(run, {"Demo Coupe 2.0", "Acceleration run", "0-200", "Dry level road",
-                                                     "Synthetic sample made by quillon-make-samples"});
+    PdbBuilder builder = accelerationRecording(
+        run, {"Demo Coupe 2.0", "Acceleration run", "0-200", "Dry level road", kMadeBy});
     return builder.name("Acceleration 0-200").creationDate(0xC5A1C000).modificationDate(0xC5A1C0A0).build();
 }
 

@@ -61,7 +61,8 @@ namespace {
 // A CAN command to identifier id carrying the ISO 15765-2 frame bytes.
 Bytes canCommand(std::uint8_t command, std::uint16_t id, const Bytes& frame)
 {
-    Bytes request = {0x2D, command, 0x00, 0x00, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)};
+    Bytes request = {0x2D, command, 0x00, 0x00, static_cast<std::uint8_t>(id >> 8),
+                     static_cast<std::uint8_t>(id)};
     appendBytes(request, frame);
     return request;
 }

@@ -272,7 +272,8 @@ GearRun::GearRun(const GearRunSetup& setup)
         const double overall = setup.gears[gear] * finalDrive;
         double push = 0;
         if (t >= shiftEnd && t < liftAt) {
-            const double rpm = gear == 0 ? std::max(kLaunchRpm, car.rpmOf(v, overall)) : car.rpmOf(v, overall);
+            const double turning = car.rpmOf(v, overall);
+            const double rpm = gear == 0 ? std::max(kLaunchRpm, turning) : turning;
             const double clutch = setup.clutchSeconds > 0 ? std::min(1.0, t / setup.clutchSeconds) : 1.0;
             push = std::min(grip, clutch * car.drive(setup.torque(rpm), overall));
         }
