@@ -13,9 +13,9 @@
 #include "pdbreader/recording.h"
 #include "pdbreader/runreader.h"
 #include "tests/paramname.h"
-#include "tests/support/pdbbuilder.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/scratchdir.h"
+#include "tests/support/syntheticruns.h"
 
 namespace quillon::analysis {
 namespace {
@@ -24,113 +24,13 @@ constexpr double kMphKmh = 1.609344;
 constexpr double kFootMetres = 0.3048;
 constexpr double kMileMetres = 1609.344;
 
-// A known motion from rest at motion time 0, in m/s and metres: a constant acceleration, or a
-// speed that approaches its top exponentially, v = vmax(1 - e^(-t/tau)).
-enum class Shape { Constant, Exponential };
-struct Motion {
-    Shape shape = Shape::Constant;
-    double acceleration = 0; // m/s², constant
-    double topSpeed = 0;     // m/s, exponential
-    double tau = 0;          // s, exponential
-};
-
-double speedAt(const Motion& m, double t)
-{
-    if (t <= 0)
-        return 0;
-    return m.shape == Shape::Constant ? m.acceleration * t : m.topSpeed * (1 - std::exp(-t / m.tau));
-}
-
-double accelerationAt(const Motion& m, double t)
-{
-    return m.shape == Shape::Constant ? m.acceleration
-                                      : m.topSpeed / m.tau * std::exp(-std::max(t, 0.0) / m.tau);
-}
-
-double distanceAt(const Motion& m, double t)
-{
-    if (t <= 0)
-        return 0;
-    return m.shape == Shape::Constant ? m.acceleration * t * t / 2
-                                      : m.topSpeed * (t - m.tau * (1 - std::exp(-t / m.tau)));
-}
-
-double timeAtSpeed(const Motion& m, double v)
-{
-    return m.shape == Shape::Constant ? v / m.acceleration : -m.tau * std::log(1 - v / m.topSpeed);
-}
-
-// Newton's method on the distance, whose derivative is the speed (positive after the start).
-double timeAtDistance(const Motion& m, double metres)
-{
-    if (m.shape == Shape::Constant)
-        return std::sqrt(2 * metres / m.acceleration);
-    double t = std::sqrt(2 * metres / accelerationAt(m, 0)) + 0.1;
-    for (int step = 0; step < 50; ++step)
-        t -= (distanceAt(m, t) - metres) / speedAt(m, t);
-    return t;
-}
-
-// What the handheld records of a true speed (km/h against recording seconds): a sample every
-// 0.1 s with a few milliseconds of jitter from `first` until `last`, its time in whole ticks of
-// the given rate, and the speed as a speedometer shows it: rounded to the nearest whole km/h.
-constexpr double kSampleInterval = 0.1;
-
-double jitter(std::size_t i)
-{
-    return 0.012 * std::sin(2.4 * static_cast<double>(i));
-}
-
-double tickTime(double seconds, std::uint32_t ticksPerSecond)
-{
-    return static_cast<double>(std::llround(seconds * ticksPerSecond)) / ticksPerSecond;
-}
-
-Samples sampleSpeed(const std::function<double(double)>& kmhAt, std::uint32_t ticksPerSecond, double first,
-                    double last)
-{
-    Samples samples;
-    for (std::size_t i = 0;; ++i) {
-        const double seconds =
-            tickTime(first + static_cast<double>(i) * kSampleInterval + jitter(i), ticksPerSecond);
-        if (seconds > last)
-            return samples;
-        samples.push_back({seconds, std::round(std::max(0.0, kmhAt(seconds)))});
-    }
-}
-
-// The tick counter is far from 0 when a run begins.
-double counterBase(std::uint32_t ticksPerSecond)
-{
-    return 482'590.0 / ticksPerSecond;
-}
-
-struct Recording {
-    Samples samples;
-    double motionZero = 0; // the recording time at which the motion's time is 0
-};
-
-// A standing start: idleSeconds of 0 km/h, the motion beginning `phase` seconds later, recorded
-// until motion time `until`.
-Recording standingRun(const Motion& m, std::uint32_t ticksPerSecond, double phase, double until)
-{
-    constexpr double kIdleSeconds = 1.5;
-    const double base = counterBase(ticksPerSecond);
-    const double zero = base + kIdleSeconds + phase;
-    return {
-        sampleSpeed([&](double s) { return speedAt(m, s - zero) * 3.6; }, ticksPerSecond, base, zero + until),
-        zero};
-}
-
-// A rolling start: the first sample is at motion time `from`.
-Recording rollingRun(const Motion& m, std::uint32_t ticksPerSecond, double from, double until)
-{
-    const double base = counterBase(ticksPerSecond);
-    const double zero = tickTime(base + jitter(0), ticksPerSecond) - from;
-    return {
-        sampleSpeed([&](double s) { return speedAt(m, s - zero) * 3.6; }, ticksPerSecond, base, zero + until),
-        zero};
-}
+using testsupport::counterBase;
+using testsupport::kSpeedSampleInterval;
+using testsupport::Motion;
+using testsupport::rollingRun;
+using testsupport::sampleSpeed;
+using testsupport::SpeedRun;
+using testsupport::standingRun;
 
 // Phases of a motion's start against the samples, across one sample interval.
 std::vector<double> phases()
@@ -231,11 +131,11 @@ void expectFigures(const AccelerationResult& result, const Motion& m, bool stand
 
 Motion constant(double acceleration)
 {
-    return {Shape::Constant, acceleration, 0, 0};
+    return testsupport::constantMotion(acceleration);
 }
 Motion exponential(double topKmh, double tau)
 {
-    return {Shape::Exponential, 0, topKmh / 3.6, tau};
+    return testsupport::exponentialMotion(topKmh, tau);
 }
 
 struct RunCase {
@@ -283,7 +183,7 @@ TEST_P(AccelerationRunTest, FiguresMatchTheKnownMotion)
     for (double phase : phases()) {
         SCOPED_TRACE("phase " + std::to_string(phase));
         const double startTime = c.standing ? 0 : c.from + phase;
-        const Recording rec = c.standing ? standingRun(m, c.ticksPerSecond, phase, c.until)
+        const SpeedRun rec = c.standing ? standingRun(m, c.ticksPerSecond, phase, c.until)
                                          : rollingRun(m, c.ticksPerSecond, startTime, c.until);
         const AccelerationResult result = analyseAcceleration(rec.samples, false);
         ASSERT_TRUE(result.timed()) << problemText(result.problem);
@@ -302,7 +202,7 @@ TEST_P(AccelerationRunTest, FiguresMatchTheKnownMotion)
         // The last sample is at most a sample interval and its jitter before `until`.
         EXPECT_NEAR(result.topSpeedKmh, speedAt(m, c.until) * 3.6,
                     0.5 + 0.112 * 3.6 * accelerationAt(m, c.until));
-        EXPECT_NEAR(result.sampleIntervalSeconds, kSampleInterval, 0.02);
+        EXPECT_NEAR(result.sampleIntervalSeconds, kSpeedSampleInterval, 0.02);
         expectFigures(result, m, c.standing, startTime, c.until, 0);
     }
 }
@@ -324,7 +224,7 @@ TEST(AccelerationRolloutTest, SubtractsTheTimeOfTheFirstFoot)
             for (double phase : phases()) {
                 SCOPED_TRACE(std::string(name) + " at " + std::to_string(rate) + " phase " +
                              std::to_string(phase));
-                const Recording rec = standingRun(m, rate, phase, until);
+                const SpeedRun rec = standingRun(m, rate, phase, until);
                 const AccelerationResult plain = analyseAcceleration(rec.samples, false);
                 const AccelerationResult rolled = analyseAcceleration(rec.samples, true);
                 ASSERT_TRUE(rolled.timed());
@@ -339,7 +239,7 @@ TEST(AccelerationRolloutTest, SubtractsTheTimeOfTheFirstFoot)
             }
         }
     }
-    const Recording rolling = rollingRun(constant(3), 100, 3, 21);
+    const SpeedRun rolling = rollingRun(constant(3), 100, 3, 21);
     const AccelerationResult plain = analyseAcceleration(rolling.samples, false);
     const AccelerationResult rolled = analyseAcceleration(rolling.samples, true);
     EXPECT_FALSE(rolled.rolloutApplied);
@@ -373,7 +273,7 @@ TEST(AccelerationRunShapeTest, IdleCreepAndStopAroundTheRun)
                 return (topSpeed - kBraking * (t - pullEnd)) * 3.6;
             };
             const double stop = zero + pullEnd + topSpeed / kBraking;
-            const Samples samples = sampleSpeed(kmhAt, rate, base, stop + 2);
+            const Samples samples = sampleSpeed(kmhAt, rate, base, stop + 2).samples;
             const AccelerationResult result = analyseAcceleration(samples, false);
             ASSERT_TRUE(result.timed());
             EXPECT_EQ(result.start, StartKind::Standstill);
@@ -381,6 +281,63 @@ TEST(AccelerationRunShapeTest, IdleCreepAndStopAroundTheRun)
             // The sample nearest the peak is at most 0.062 s from it, on the braking side at worst.
             EXPECT_NEAR(result.topSpeedKmh, 115, 0.5 + 0.062 * kBraking * 3.6);
             expectFigures(result, pull, true, 0, pullEnd, 0);
+        }
+    }
+}
+
+// A standing start through the gears, recorded until 170 km/h: at each change the drive is cut
+// for half a second and the speed dips. The dips neither end the run nor move its figures, each
+// within the tolerance of the car's acceleration where the motion reaches it.
+TEST(AccelerationRunShapeTest, GearChangesNeitherEndTheRunNorMoveItsFigures)
+{
+    constexpr double kTopKmh = 170;
+    testsupport::GearRunSetup setup{testsupport::atmosphericTorque, testsupport::testCar(),
+                                    testsupport::testAir(), {3.3, 1.9, 1.3, 1.0}};
+    setup.clutchSeconds = 0;
+    setup.untilKmh = kTopKmh;
+    setup.coastSeconds = 0;
+    const testsupport::GearRun motion(setup);
+    ASSERT_EQ(motion.shiftTimes().size(), 3u);
+    const auto accelerationAt = [&](double t) {
+        const double from = std::max(0.0, t - 0.01);
+        return (motion.speedAt(t + 0.01) - motion.speedAt(from)) / (t + 0.01 - from);
+    };
+    // As for a known motion: 0.03 s and the time to gain a quarter of a km/h there.
+    const auto tolerance = [&](double t) { return 0.03 + 0.25 / 3.6 / accelerationAt(t); };
+    for (double phase : phases()) {
+        SCOPED_TRACE("phase " + std::to_string(phase));
+        const SpeedRun rec =
+            standingRun([&](double t) { return motion.speedAt(t); }, 100, phase, motion.seconds());
+        const AccelerationResult result = analyseAcceleration(rec.samples, false);
+        ASSERT_TRUE(result.timed());
+        EXPECT_EQ(result.start, StartKind::Standstill);
+        EXPECT_NEAR(result.startSeconds, rec.motionZero, tolerance(0) + 0.05);
+        EXPECT_NEAR(result.topSpeedKmh, kTopKmh, 1);
+        for (const IntervalTruth& truth : kIntervals) {
+            SCOPED_TRACE(truth.name);
+            const IntervalFigure* figure = result.interval(truth.name);
+            ASSERT_NE(figure, nullptr);
+            if (truth.toKmh >= kTopKmh) {
+                EXPECT_FALSE(figure->seconds.has_value());
+                continue;
+            }
+            ASSERT_TRUE(figure->seconds.has_value());
+            const double from = motion.timeAtSpeed(truth.fromKmh / 3.6);
+            const double to = motion.timeAtSpeed(truth.toKmh / 3.6);
+            const double error = *figure->seconds - (to - from);
+            EXPECT_LE(std::abs(error), tolerance(to) + tolerance(from) + (from == 0 ? 0.05 : 0))
+                << "seconds " << *figure->seconds;
+            EXPECT_LE(std::abs(error), figure->uncertaintySeconds);
+        }
+        for (const DistanceTruth& truth : kDistances) {
+            SCOPED_TRACE(truth.name);
+            const DistanceFigure* figure = result.distance(truth.name);
+            ASSERT_NE(figure, nullptr);
+            ASSERT_LT(truth.metres, motion.distanceAt(motion.seconds()));
+            ASSERT_TRUE(figure->seconds.has_value());
+            const double at = motion.timeAtDistance(truth.metres);
+            EXPECT_NEAR(*figure->seconds, at, kDistanceSeconds);
+            EXPECT_NEAR(*figure->kmh, motion.speedAt(at) * 3.6, kDistanceKmh);
         }
     }
 }
@@ -448,17 +405,10 @@ TEST(AccelerationShortRunTest, FourMovingSamplesAreTimed)
 TEST(AccelerationOrderTest, TheRecordingsSamplesInEitherOrder)
 {
     constexpr std::uint16_t kRate = 100;
-    const Recording rec = standingRun(exponential(250, 11), kRate, 0.03, 30);
-    testsupport::PdbBuilder builder;
-    builder.type(kAccelerationLayout.type)
-        .appInfo(testsupport::runAppInfoBlock({"A", "B", "C", "D", "E"}, kRate));
-    for (const Sample& sample : rec.samples)
-        builder.addRecord(testsupport::accelerationRecord(
-            static_cast<std::uint8_t>(sample.value),
-            static_cast<std::uint32_t>(std::llround(sample.seconds * kRate))));
+    const SpeedRun rec = standingRun(exponential(250, 11), kRate, 0.03, 30);
     testsupport::ScratchDir scratch;
     const std::string path = scratch.file("run.pdb");
-    builder.writeTo(path);
+    testsupport::accelerationRecording(rec, {"A", "B", "C", "D", "E"}).writeTo(path);
     testsupport::RecordingSink sink;
     quillon::Recording recording(path);
     ReadState state;

@@ -16,160 +16,29 @@
 #include "analysis/sample.h"
 #include "analysis/vehiclesetup.h"
 #include "tests/paramname.h"
+#include "tests/support/syntheticruns.h"
 
 namespace quillon::analysis {
 namespace {
 
+using testsupport::atmosphericTorque;
+using testsupport::Driving;
+using testsupport::DynoPull;
+using testsupport::Excursion;
+using testsupport::kSecondGear;
+using testsupport::kThirdGear;
+using testsupport::testAir;
+using testsupport::testCar;
+using testsupport::TorqueCurve;
+using testsupport::turboTorque;
+
 constexpr double kRadPerRpm = 2.0 * std::numbers::pi / 60.0;
-constexpr double kGravity = 9.80665;
 
-// Engine torque at full throttle in N·m.
-using TorqueCurve = double (*)(double rpm);
-
-// A naturally aspirated engine: torque peaks at 4500 rpm, power near 6000.
-double atmosphericTorque(double rpm)
+// The car of the tests in a gear, driven through a pull in the test air.
+DynoPull drive(const TorqueCurve& torque, std::uint32_t ticksPerSecond, double gear = kThirdGear,
+               const Driving& driving = {})
 {
-    const double x = (rpm - 4500.0) / 1000.0;
-    return 200.0 * (1.0 - 0.06 * x * x);
-}
-
-// A turbocharged engine: boost comes in steeply around 2600 rpm, a plateau, then a fall.
-double turboTorque(double rpm)
-{
-    const double beyond = std::max(0.0, rpm - 4200.0);
-    return 150.0 + 180.0 / (1.0 + std::exp(-(rpm - 2600.0) / 180.0)) - 3e-5 * beyond * beyond;
-}
-
-constexpr double kThirdGear = 1.35;
-constexpr double kSecondGear = 1.95;
-
-// The car of the tests: a compact, with every term of the model in play.
-VehicleSetup testCar(double gear = kThirdGear)
-{
-    VehicleSetup car;
-    car.massKg = 1350;
-    car.tyreDiameterMm = 631.9; // 205/55R16
-    car.gearRatio = gear;
-    car.finalDrive = 3.94;
-    car.dragAreaM2 = 0.62;
-    car.rollingResistance = 0.012;
-    car.rotatingMassKg = 55;
-    car.drivetrainLossPercent = 15;
-    return car;
-}
-
-AirSetup testAir()
-{
-    return {Correction::sae, 30, 980, 40};
-}
-
-struct Tick {
-    std::uint32_t ticks;
-    double value;
-};
-
-// A recorded run and what it was made from.
-struct Recording {
-    Samples samples;
-    std::vector<double> trueRpmPerSecond; // per sample
-    double pullStartSeconds = 0;
-    double pullTopSeconds = 0;
-};
-
-// Extra engine speed on top of the car's (wheelspin), by time.
-using Excursion = std::function<double(double seconds)>;
-
-// Drives the car: 1.5 s steady at 2000 rpm (the recorded value wandering by a rpm), full
-// throttle from 2000 to 6500 rpm, then 1.5 s lifted off with the engine braking. Sampled at
-// whole ticks about 20 times a second, the spacing varying by a tick either way.
-// The driver can lift off for a moment during the pull: liftAfter seconds into it, for liftFor.
-struct Driving {
-    Excursion excursion;
-    double liftAfter = 0;
-    double liftFor = 0;
-};
-
-Recording drive(TorqueCurve torque, std::uint32_t ticksPerSecond, double gear = kThirdGear,
-                const Driving& driving = {})
-{
-    const VehicleSetup car = testCar(gear);
-    const double radius = *car.tyreDiameterMm / 2000.0;
-    const double overall = *car.gearRatio * *car.finalDrive;
-    const double keep = 1.0 - car.drivetrainLossPercent / 100.0;
-    const double inertia = *car.massKg + car.rotatingMassKg;
-    const double dragHalf = 0.5 * airDensity(testAir()) * car.dragAreaM2;
-    const double rolling = car.rollingResistance * *car.massKg * kGravity;
-    const auto rpmOf = [&](double v) { return v * overall / radius / kRadPerRpm; };
-    enum class Phase { steady, pull, lifted };
-    Phase phase = Phase::steady;
-    double pullStart = 0;
-    bool lifting = false;
-    const auto acceleration = [&](double v) {
-        const double rpm = rpmOf(v);
-        const double engineNm = phase == Phase::pull && !lifting ? torque(rpm)
-                                : phase == Phase::steady         ? 0.0
-                                                                 : -40.0;
-        const double resistance = phase == Phase::steady ? 0.0 : dragHalf * v * v + rolling;
-        return (engineNm * keep * overall / radius - resistance) / inertia;
-    };
-
-    Recording run;
-    // The recording starts at some tick, not at 0.
-    std::uint32_t ticks = 250;
-    double t = static_cast<double>(ticks) / ticksPerSecond;
-    pullStart = t + 1.5;
-    constexpr double kLift = 1.5;
-    double v = 2000.0 * kRadPerRpm * radius / overall;
-    double liftEnd = 1e9;
-    const std::uint32_t interval = (ticksPerSecond + 10) / 20;
-    std::uint32_t jitter = 12345;
-    std::vector<Tick> records;
-    while (true) {
-        const double sampleAt = static_cast<double>(ticks) / ticksPerSecond;
-        if (sampleAt > liftEnd)
-            break;
-        while (t < sampleAt) {
-            double h = std::min(0.0005, sampleAt - t);
-            if (phase == Phase::steady && t + h >= pullStart) {
-                h = pullStart - t;
-                if (h <= 0) {
-                    phase = Phase::pull;
-                    run.pullStartSeconds = t;
-                    continue;
-                }
-            }
-            if (phase == Phase::pull && rpmOf(v) >= 6500.0) {
-                phase = Phase::lifted;
-                run.pullTopSeconds = t;
-                liftEnd = t + kLift;
-            }
-            const double liftAt = pullStart + driving.liftAfter;
-            lifting = driving.liftFor > 0 && t >= liftAt && t < liftAt + driving.liftFor;
-            if (!lifting && driving.liftFor > 0 && t < liftAt)
-                h = std::min(h, liftAt - t);
-            if (lifting)
-                h = std::min(h, liftAt + driving.liftFor - t);
-            // Runge–Kutta, fourth order.
-            const double k1 = acceleration(v);
-            const double k2 = acceleration(v + h / 2 * k1);
-            const double k3 = acceleration(v + h / 2 * k2);
-            const double k4 = acceleration(v + h * k3);
-            v += h / 6 * (k1 + 2 * k2 + 2 * k3 + k4);
-            t += h;
-        }
-        double rpm = rpmOf(v);
-        if (phase == Phase::steady)
-            rpm += 0.7 * std::sin(2 * std::numbers::pi * 1.3 * t);
-        if (driving.excursion)
-            rpm += driving.excursion(t);
-        records.push_back({ticks, std::round(rpm)});
-        run.trueRpmPerSecond.push_back(rpmOf(acceleration(v)));
-        jitter = jitter * 1103515245u + 12345u;
-        ticks += interval - 1 + (jitter >> 16) % 3;
-    }
-    // Times exactly as the recording gives them: its ticks over its rate.
-    run.samples = samplesOf(records, ticksPerSecond);
-    return run;
+    return testsupport::drivePull({torque, ticksPerSecond, testCar(gear), testAir(), driving});
 }
 
 // The truth the analysis must find: engine figures at the wheels' terms and corrected.
@@ -179,7 +48,7 @@ struct Truth {
     double peakNm = 0;
 };
 
-Truth truthOf(TorqueCurve torque, double factor)
+Truth truthOf(const TorqueCurve& torque, double factor)
 {
     Truth truth;
     for (double rpm = 2000; rpm <= 6500; rpm += 1) {
@@ -205,7 +74,7 @@ class DynoPullTest : public testing::TestWithParam<PullCase> {};
 TEST_P(DynoPullTest, RecoversTheEngineCurve)
 {
     const PullCase& c = GetParam();
-    const Recording run = drive(c.torque, c.ticksPerSecond, c.gear);
+    const DynoPull run = drive(c.torque, c.ticksPerSecond, c.gear);
     const AirSetup air = testAir();
     const DynoResult result = analyseDyno(run.samples, testCar(c.gear), air, kDefaultSmoothingSeconds);
     ASSERT_TRUE(result.hasPower()) << result.message;
@@ -264,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Engine speed from a formula, sampled in whole rpm every 5 ticks at 100 ticks a second.
 Samples sampled(const std::function<double(double)>& rpmAt, double seconds)
 {
-    std::vector<Tick> records;
+    std::vector<testsupport::RunRecord> records;
     for (std::uint32_t ticks = 0; ticks <= seconds * 100; ticks += 5)
         records.push_back({ticks, std::round(rpmAt(ticks / 100.0))});
     return samplesOf(records, 100);
@@ -280,7 +149,7 @@ class DynoWithoutVehicleTest : public testing::TestWithParam<MissingCase> {};
 
 TEST_P(DynoWithoutVehicleTest, GivesTheRiseRateAndNamesWhatIsMissing)
 {
-    const Recording run = drive(atmosphericTorque, 100);
+    const DynoPull run = drive(atmosphericTorque, 100);
     VehicleSetup car = testCar();
     GetParam().drop(car);
     const DynoResult result = analyseDyno(run.samples, car, testAir());
@@ -333,9 +202,9 @@ double rpmAt(const Samples& samples, double seconds)
 
 TEST(DynoSlipTest, ASuddenJumpOfTheEngineSpeedIsWheelspin)
 {
-    const Recording clean = drive(turboTorque, 100, kSecondGear);
+    const DynoPull clean = drive(turboTorque, 100, kSecondGear);
     const double at = clean.pullStartSeconds + 2.0;
-    const Recording run = drive(turboTorque, 100, kSecondGear, {bump(at, 350, 0.25, 0.35)});
+    const DynoPull run = drive(turboTorque, 100, kSecondGear, {bump(at, 350, 0.25, 0.35)});
     const DynoResult result = analyseDyno(run.samples, testCar(kSecondGear), testAir());
     ASSERT_TRUE(result.hasPower()) << result.message;
     EXPECT_TRUE(result.quality.slip);
@@ -351,7 +220,7 @@ TEST(DynoSlipTest, ASuddenJumpOfTheEngineSpeedIsWheelspin)
 TEST(DynoSlipTest, AnEngineSpeedBeyondTheTyresGripIsSlip)
 {
     // Told a gear eight times too tall, the analysis sees the car accelerate at over 1.2 g.
-    const Recording run = drive(atmosphericTorque, 100);
+    const DynoPull run = drive(atmosphericTorque, 100);
     const DynoResult result = analyseDyno(run.samples, testCar(kThirdGear / 8), testAir());
     ASSERT_TRUE(result.hasPower()) << result.message;
     EXPECT_TRUE(result.quality.slip);
@@ -366,7 +235,7 @@ TEST(DynoSlipTest, AnEngineSpeedBeyondTheTyresGripIsSlip)
 TEST(DynoPullFindingTest, ABriefLiftDoesNotEndThePull)
 {
     // Three seconds in, the driver lifts for 0.4 s: the engine speed falls by about 40 rpm.
-    const Recording run = drive(atmosphericTorque, 100, kThirdGear, {{}, 3.0, 0.4});
+    const DynoPull run = drive(atmosphericTorque, 100, kThirdGear, {{}, 3.0, 0.4});
     const DynoResult result = analyseDyno(run.samples, testCar(), testAir());
     ASSERT_TRUE(result.hasPower()) << result.message;
     EXPECT_NEAR(result.startRpm, 2000, 30);
@@ -406,7 +275,7 @@ TEST(DynoPullFindingTest, TheLongestRiseIsThePullNotTheFirst)
 
 TEST(DynoPullFindingTest, SamplesOutOfTimeOrderAreAnalysedInTimeOrder)
 {
-    const Recording run = drive(atmosphericTorque, 60);
+    const DynoPull run = drive(atmosphericTorque, 60);
     Samples reversed(run.samples.rbegin(), run.samples.rend());
     const DynoResult inOrder = analyseDyno(run.samples, testCar(), testAir());
     const DynoResult result = analyseDyno(reversed, testCar(), testAir());

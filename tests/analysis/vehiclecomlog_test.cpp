@@ -26,38 +26,6 @@ using nlohmann::json;
 constexpr std::uint16_t kEngine = 0x7E8;
 constexpr std::uint16_t kTransmission = 0x7E9;
 
-// A request over CAN with 11-bit identifiers at 500 kbit/s: the functional identifier 7DF,
-// the message length, then the message.
-Bytes canRequest(const Bytes& message)
-{
-    Bytes request = {0x2D, 0x90, 0x00, 0x00, 0x07, 0xDF, static_cast<std::uint8_t>(message.size())};
-    appendBytes(request, message);
-    return request;
-}
-
-// A request over VPW: the count of header and message bytes, the three header bytes, the message.
-Bytes vpwRequest(const Bytes& message)
-{
-    Bytes request = {0x2D, 0x02, static_cast<std::uint8_t>(3 + message.size()), 0x68, 0x6A, 0xF1};
-    appendBytes(request, message);
-    return request;
-}
-
-Bytes text(std::string_view characters, std::size_t width)
-{
-    Bytes bytes(characters.begin(), characters.end());
-    bytes.resize(width, 0);
-    return bytes;
-}
-
-Bytes join(std::initializer_list<Bytes> pieces)
-{
-    Bytes all;
-    for (const Bytes& piece : pieces)
-        appendBytes(all, piece);
-    return all;
-}
-
 class VehicleComLogTest : public ::testing::Test {
 protected:
     json scan(const ComLog& log)
@@ -77,11 +45,12 @@ TEST_F(VehicleComLogTest, AnswersBelongToTheQuestionsBeforeThem)
         .receive(canAnswer(kEngine, {0x41, 0x00, 0xBE, 0x3F, 0xA8, 0x13}))
         .receive(canAnswer(kTransmission, {0x41, 0x00, 0x80, 0x00, 0x00, 0x00}))
         .send(canRequest({0x09, 0x02}))
-        .receive(canAnswer(kEngine, join({{0x49, 0x02, 0x01}, text("1HGCM82633A004352", 17)})))
+        .receive(canAnswer(kEngine, joinBytes({{0x49, 0x02, 0x01}, textBytes("1HGCM82633A004352", 17)})))
         .send(canRequest({0x09, 0x0A}))
-        .receive(canAnswer(kEngine, join({{0x49, 0x0A, 0x01}, text("ECM", 4), text("-EngineControl", 16)})))
-        .receive(canAnswer(kTransmission,
-                           join({{0x49, 0x0A, 0x01}, text("TCM", 4), text("-TransmissionCtl", 16)})))
+        .receive(canAnswer(kEngine, joinBytes({{0x49, 0x0A, 0x01}, textBytes("ECM", 4),
+                                               textBytes("-EngineControl", 16)})))
+        .receive(canAnswer(kTransmission, joinBytes({{0x49, 0x0A, 0x01}, textBytes("TCM", 4),
+                                                     textBytes("-TransmissionCtl", 16)})))
         // The engine has no stored codes (a CAN answer without codes), the transmission one.
         .send(canRequest({0x03}))
         .receive(canAnswer(kEngine, {0x43, 0x00}))

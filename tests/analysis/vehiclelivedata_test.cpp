@@ -26,21 +26,6 @@ using nlohmann::json;
 constexpr std::uint16_t kEngine = 0x7E8;
 constexpr std::uint16_t kTransmission = 0x7E9;
 
-Bytes text(std::string_view characters, std::size_t width)
-{
-    Bytes bytes(characters.begin(), characters.end());
-    bytes.resize(width, 0);
-    return bytes;
-}
-
-Bytes join(std::initializer_list<Bytes> pieces)
-{
-    Bytes all;
-    for (const Bytes& piece : pieces)
-        appendBytes(all, piece);
-    return all;
-}
-
 // Keeps the decoder's reports out of the output.
 class VehicleLiveDataTest : public ::testing::Test {
 protected:
@@ -65,11 +50,12 @@ std::vector<Bytes> canScanSamples()
     append(samples, canAnswer(kEngine, {0x41, 0x01, 0x83, 0x07, 0x65, 0x20}));
     // Lamp off; catalyst and heated catalyst supported, neither complete.
     append(samples, canAnswer(kTransmission, {0x41, 0x01, 0x00, 0x00, 0x03, 0x03}));
-    append(samples, canAnswer(kEngine, join({{0x49, 0x02, 0x01}, text("1HGCM82633A004352", 17)})));
+    append(samples, canAnswer(kEngine, joinBytes({{0x49, 0x02, 0x01}, textBytes("1HGCM82633A004352", 17)})));
     append(
         samples,
-        canAnswer(kEngine, join({{0x49, 0x04, 0x02}, text("JMB*36761500", 16), text("JMB*47872611", 16)})));
-    append(samples, canAnswer(kTransmission, join({{0x49, 0x04, 0x01}, text("TCM-4411", 16)})));
+        canAnswer(kEngine, joinBytes({{0x49, 0x04, 0x02}, textBytes("JMB*36761500", 16),
+                                      textBytes("JMB*47872611", 16)})));
+    append(samples, canAnswer(kTransmission, joinBytes({{0x49, 0x04, 0x01}, textBytes("TCM-4411", 16)})));
     append(samples, canAnswer(kEngine, {0x49, 0x06, 0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x00, 0xFF, 0x00, 0x11}));
     append(samples, canAnswer(kTransmission, {0x49, 0x06, 0x01, 0xDE, 0xAD, 0xBE, 0xEF}));
     append(samples, canAnswer(kEngine, {0x43, 0x02, 0x01, 0x33, 0x04, 0x20}));
@@ -309,9 +295,9 @@ TEST_F(VehicleLiveDataTest, InterleavedAnswersOfTwoUnitsArePutTogetherEach)
     // Two units answer the VIN request at once; their frames alternate. Each unit's frames are
     // reassembled apart, as their identifiers say.
     const std::vector<Bytes> engine =
-        canAnswer(kEngine, join({{0x49, 0x02, 0x01}, text("1HGCM82633A004352", 17)}));
+        canAnswer(kEngine, joinBytes({{0x49, 0x02, 0x01}, textBytes("1HGCM82633A004352", 17)}));
     const std::vector<Bytes> other =
-        canAnswer(kTransmission, join({{0x49, 0x02, 0x01}, text("1M8GDM9AXKP042788", 17)}));
+        canAnswer(kTransmission, joinBytes({{0x49, 0x02, 0x01}, textBytes("1M8GDM9AXKP042788", 17)}));
     ASSERT_EQ(engine.size(), other.size());
     std::vector<Bytes> samples;
     for (std::size_t i = 0; i < engine.size(); ++i) {
