@@ -96,7 +96,7 @@ ReportChart speedChart(const Report& report)
             chart};
 }
 
-void pidCharts(const VehicleReport& vehicle, std::vector<ReportChart>& charts)
+void pidCharts(const VehicleReport& vehicle, bool hasTimes, std::vector<ReportChart>& charts)
 {
     for (const PidStats& pid : vehicle.pids) {
         if (pid.series.empty())
@@ -105,7 +105,7 @@ void pidCharts(const VehicleReport& vehicle, std::vector<ReportChart>& charts)
         chart.width = 420;
         chart.height = 220;
         chart.title = pid.name + (pid.ecu.empty() ? std::string() : " (" + pid.ecu + ")");
-        chart.x = {"Sample number (the log holds no times)", "", false, true};
+        chart.x = {hasTimes ? "Sample number" : "Sample number (the log holds no times)", "", false, true};
         chart.left = {"", pid.metricUnit, false, false};
         ChartSeries series{"", {}, SeriesStyle::Line, YAxisSide::Left, ChartColour::Blue};
         for (const PidPoint& point : pid.series)
@@ -134,7 +134,7 @@ std::vector<ReportChart> reportCharts(const Report& report)
     case ReportKind::liveData:
     case ReportKind::communicationLog:
         if (report.vehicle)
-            pidCharts(*report.vehicle, charts);
+            pidCharts(*report.vehicle, report.kind == ReportKind::communicationLog, charts);
         break;
     }
     return charts;

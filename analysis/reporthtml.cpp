@@ -413,7 +413,10 @@ void pids(Page& page, const Report& report)
     }
     page.table({"PID", "Control unit", "Unit", "Values", "Minimum", "Maximum", "Mean", "First", "Last", "English"},
                rows);
-    page.element("p", "Each chart shows one PID against the sample number of its values: the log holds no times.",
+    page.element("p",
+                 report.kind == ReportKind::liveData
+                     ? "Each chart shows one PID against the sample number of its values: the log holds no times."
+                     : "Each chart shows one PID against the sample number of its values, as the export numbers them.",
                  "none");
     charts(page, report, true);
 }

@@ -42,9 +42,15 @@ std::optional<Request> requestOf(const ComLogRec& record) noexcept
         std::end(kRequestCommands))
         return std::nullopt;
     // Only the record's valid bytes are read: a request cut before its mode asks nothing.
-    const std::size_t at = usesCanLayout(command) ? 7 : 6;
+    const bool can = usesCanLayout(command);
+    const std::size_t at = can ? 7 : 6;
     const std::size_t valid = std::min<std::size_t>(record.length, record.data.size());
     if (valid <= at)
+        return std::nullopt;
+    // On CAN a question is a single frame (its first byte the length, 1 to 7); a flow-control
+    // frame (0x3N) that lets a long answer go on asks nothing.
+    constexpr std::size_t kProtocolControlByte = 6;
+    if (can && (record.data[kProtocolControlByte] < 0x01 || record.data[kProtocolControlByte] > 0x07))
         return std::nullopt;
     Request request;
     request.mode = record.data[at];
