@@ -7,9 +7,11 @@ namespace {
 constexpr const char* kDialogFontFamily = "MS Sans Serif";
 constexpr int kDialogFontPointSize = 8;
 
-// In tab order.
+// In tab order. Report sits in the room between Export and Close, as far from Export as Export
+// is from Open File.
 constexpr ControlTemplate kExportDialogControls[] = {
     {kExportButtonId, ControlKind::defaultPushButton, "Export", 65, 10, 50, 14},
+    {kReportButtonId, ControlKind::pushButton, "&Report", 120, 10, 50, 14},
     {kCloseButtonId, ControlKind::pushButton, "Close", 295, 10, 50, 14},
     {kSourcePathEditId, ControlKind::editBox, "", 10, 30, 335, 14},
     {kOpenFileButtonId, ControlKind::pushButton, "Open File", 10, 10, 50, 14},

@@ -6,6 +6,7 @@ namespace quillon {
 
 // Control ids of the export dialog, also the object names of its controls.
 inline constexpr int kExportButtonId = 1000;
+inline constexpr int kReportButtonId = 1005;
 inline constexpr int kCloseButtonId = 2;
 inline constexpr int kSourcePathEditId = 1003;
 inline constexpr int kOpenFileButtonId = 1004;

@@ -17,6 +17,8 @@
 #include "app/dialog/dialogresources.h"
 #include "app/dialog/filechooser.h"
 #include "app/dialog/programicon.h"
+#include "app/dialog/reportwindow.h"
+#include "app/dialog/vehiclefile.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -71,14 +73,15 @@ std::optional<std::string> ExportDialog::Destination::chooseDestination(const De
 }
 
 ExportDialog::ExportDialog(FileChooser& chooser, MessageSink& messages, QWidget* parent)
-    : QDialog(parent, kExportDialogFlags), chooser_(chooser), destination_(chooser, this),
-      command_(messages, destination_)
+    : QDialog(parent, kExportDialogFlags), chooser_(chooser), messages_(messages),
+      destination_(chooser, this), command_(messages, destination_)
 {
     const QIcon icon = programIcon();
     buildDialog(*this, kExportDialogTemplate, icon);
     setWindowIcon(icon);
     sourceEdit_ = findChild<QLineEdit*>(controlObjectName(kSourcePathEditId), Qt::FindDirectChildrenOnly);
     connect(button(*this, kExportButtonId), &QPushButton::clicked, this, &ExportDialog::onExport);
+    connect(button(*this, kReportButtonId), &QPushButton::clicked, this, &ExportDialog::onReport);
     connect(button(*this, kCloseButtonId), &QPushButton::clicked, this, &QDialog::reject);
     connect(button(*this, kOpenFileButtonId), &QPushButton::clicked, this, &ExportDialog::onOpenFile);
     addAboutItem();
@@ -94,6 +97,22 @@ void ExportDialog::onExport()
 {
     // The command takes the first line of the text, at most its first 256 characters.
     command_.onExport(QFile::encodeName(sourceEdit_->text()).toStdString());
+}
+
+void ExportDialog::onReport()
+{
+    ReportWindow* window =
+        ReportWindow::create(sourcePath(), vehicleFileFromEnvironment(), chooser_, messages_, this);
+    if (window == nullptr)
+        return;
+    window->show();
+    window->activateWindow();
+}
+
+std::string ExportDialog::sourcePath() const
+{
+    return sourcePathFromText(QFile::encodeName(sourceEdit_->text()).toStdString(),
+                              ExportCommand::kMaxSourceLength);
 }
 
 void ExportDialog::onOpenFile()

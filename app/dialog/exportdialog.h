@@ -21,17 +21,19 @@ namespace quillon {
 
 class FileChooser;
 
-// The program's one dialog: Open File, Export and Close, and the edit box with the path of
-// the recording to export. It owns the Export command, and with it one exporter per
-// database type, for its whole life. The About item is in the window's system menu on
-// Windows and in the dialog's context menu elsewhere. The keyboard focus starts in the path
+// The program's main dialog: Open File, Export, Report and Close, and the edit box with the
+// path of the recording to export. It owns the Export command, and with it one exporter per
+// database type, for its whole life. Report opens a window of its own with the report of the
+// recording in the box (ReportWindow), one per press, each closed with the dialog at the
+// latest. The About item is in the window's system menu on Windows and in the dialog's context
+// menu elsewhere. The keyboard focus starts in the path
 // box; a file dropped anywhere on the window fills it.
 class ExportDialog : public QDialog {
     Q_OBJECT
 
 public:
     // chooser shows the open and save dialogs and messages shows every message of an
-    // export; both must outlive the dialog.
+    // export or report; both must outlive the dialog.
     ExportDialog(FileChooser& chooser, MessageSink& messages, QWidget* parent = nullptr);
     ~ExportDialog() override;
 
@@ -45,6 +47,10 @@ public:
 
 public slots:
     void onExport();
+    // Opens the report window of the recording in the box, with the inputs of the vehicle file
+    // that QUILLON_VEHICLE names for a dyno run; a recording that cannot be opened or is
+    // refused gets its message and no window.
+    void onReport();
     void onOpenFile();
     void onAbout();
 
@@ -76,7 +82,11 @@ private:
     // A file has been put into the box from outside it (Open File, a drop): Enter now exports.
     void focusExport();
 
+    // The first line of the box, as the Export command takes it.
+    std::string sourcePath() const;
+
     FileChooser& chooser_;
+    MessageSink& messages_;
     Destination destination_;
     ExportCommand command_;
     QLineEdit* sourceEdit_ = nullptr;

@@ -202,6 +202,16 @@ DestinationRequest sourceRequest()
     return request;
 }
 
+DestinationRequest vehicleFileRequest()
+{
+    DestinationRequest request;
+    request.defaultExtension = "json";
+    request.filterLabel = "Vehicle File (*.json)";
+    request.filterPattern = "*.json";
+    request.confirmOverwrite = false;
+    return request;
+}
+
 QString nameFilter(const std::string& label, const std::string& pattern)
 {
     const QString qtLabel = QString::fromStdString(label);
@@ -215,6 +225,13 @@ QString nameFilter(const std::string& label, const std::string& pattern)
 void setUpSourceDialog(QFileDialog& dialog)
 {
     setUpCommon(dialog, sourceRequest());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+}
+
+void setUpVehicleFileDialog(QFileDialog& dialog)
+{
+    setUpCommon(dialog, vehicleFileRequest());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
 }
@@ -237,6 +254,13 @@ std::optional<QString> QtFileChooser::chooseSource(QWidget* parent)
 {
     QFileDialog dialog(parent);
     setUpSourceDialog(dialog);
+    return run(dialog);
+}
+
+std::optional<QString> QtFileChooser::chooseVehicleFile(QWidget* parent)
+{
+    QFileDialog dialog(parent);
+    setUpVehicleFileDialog(dialog);
     return run(dialog);
 }
 

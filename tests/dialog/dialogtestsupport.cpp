@@ -33,6 +33,13 @@ std::optional<QString> ScriptedChooser::chooseSource(QWidget* parent)
     return next(sourceAnswers);
 }
 
+std::optional<QString> ScriptedChooser::chooseVehicleFile(QWidget* parent)
+{
+    log_.push_back("vehicle dialog");
+    parents.push_back(parent);
+    return next(vehicleAnswers);
+}
+
 std::optional<QString> ScriptedChooser::chooseDestination(QWidget* parent, const DestinationRequest& request)
 {
     log_.push_back("save dialog");

@@ -18,19 +18,21 @@ class QWidget;
 
 namespace quillon::dialogtest {
 
-// What the dialog asked and showed, in order: "open dialog", "save dialog" and
-// "message: TEXT".
+// What the dialog asked and showed, in order: "open dialog", "vehicle dialog", "save dialog"
+// and "message: TEXT".
 using EventLog = std::vector<std::string>;
 
-// Answers the open and save dialogs from queues; an empty queue answers Cancel.
+// Answers the open, vehicle and save dialogs from queues; an empty queue answers Cancel.
 class ScriptedChooser : public FileChooser {
 public:
     explicit ScriptedChooser(EventLog& log) : log_(log) {}
 
     std::optional<QString> chooseSource(QWidget* parent) override;
+    std::optional<QString> chooseVehicleFile(QWidget* parent) override;
     std::optional<QString> chooseDestination(QWidget* parent, const DestinationRequest& request) override;
 
     std::deque<std::optional<QString>> sourceAnswers;
+    std::deque<std::optional<QString>> vehicleAnswers;
     std::deque<std::optional<QString>> destinationAnswers;
     std::vector<DestinationRequest> destinationRequests;
     std::vector<QWidget*> parents;

@@ -161,9 +161,9 @@ void expectLayout(const QDialog& dialog, const DialogTemplate& resource)
     }
 }
 
-// The two dialog resources as the program has always drawn them, written out here so that a
-// slip in the templates (a wrong id, text, position or size) shows; the widgets are checked
-// against the templates below.
+// The two dialog resources as the program has always drawn them, with the Report button in the
+// room between Export and Close, written out here so that a slip in the templates (a wrong id,
+// text, position or size) shows; the widgets are checked against the templates below.
 TEST(DialogResourcesTest, TemplatesHoldTheResourceValues)
 {
     struct Control {
@@ -182,6 +182,7 @@ TEST(DialogResourcesTest, TemplatesHoldTheResourceValues)
         {kExportDialogTemplate, "Quillon 1.0h", 352, 55,
          {
              {1000, ControlKind::defaultPushButton, "Export", 65, 10, 50, 14},
+             {1005, ControlKind::pushButton, "&Report", 120, 10, 50, 14},
              {2, ControlKind::pushButton, "Close", 295, 10, 50, 14},
              {1003, ControlKind::editBox, "", 10, 30, 335, 14},
              {1004, ControlKind::pushButton, "Open File", 10, 10, 50, 14},
@@ -240,6 +241,14 @@ TEST_F(ExportDialogTest, ControlsFollowTheDialogResource)
     EXPECT_LT(open.x() + open.width(), exportRect.x());
     EXPECT_LT(exportRect.x() + exportRect.width(), close.x());
     EXPECT_LT(open.y() + open.height(), path.y());
+    // Report, of the buttons' size, follows Export at the distance Export follows Open File.
+    const QRect report = button(kReportButtonId)->geometry();
+    EXPECT_EQ(report.size(), exportRect.size());
+    EXPECT_EQ(report.top(), exportRect.top());
+    EXPECT_EQ(report.left() - exportRect.right(), exportRect.left() - open.right());
+    EXPECT_LT(report.right(), close.left());
+    EXPECT_TRUE(button(kExportButtonId)->isDefault()) << "Enter still exports";
+    EXPECT_FALSE(button(kReportButtonId)->isDefault());
 }
 
 TEST_F(ExportDialogTest, WindowHasNoMinimiseOrMaximiseBoxAndCarriesTheIcon)
@@ -263,9 +272,9 @@ TEST_F(ExportDialogTest, FocusStartsInThePathBoxAndTabKeepsTheResourceOrder)
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("run.pdb"));
     EXPECT_EQ(edit()->text(), QStringLiteral("run.pdb"));
 
-    const std::vector<QWidget*> order = {button(kExportButtonId), button(kCloseButtonId), edit(),
-                                         button(kOpenFileButtonId)};
-    const std::size_t start = 2;
+    const std::vector<QWidget*> order = {button(kExportButtonId), button(kReportButtonId),
+                                         button(kCloseButtonId), edit(), button(kOpenFileButtonId)};
+    const std::size_t start = 3;
     for (std::size_t step = 1; step <= order.size(); ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), order[(start + step) % order.size()]) << "after " << step << " tabs";
@@ -295,7 +304,7 @@ TEST_F(ExportDialogTest, EnterInTheEditBoxPressesExportWhicheverButtonHadTheFocu
 {
     // A button that has the focus takes Enter for itself; once the focus is back in the edit
     // box, Enter is Export's again.
-    for (int id : {kOpenFileButtonId, kCloseButtonId, kExportButtonId}) {
+    for (int id : {kOpenFileButtonId, kCloseButtonId, kReportButtonId, kExportButtonId}) {
         SCOPED_TRACE(id);
         log.clear();
         showActive();

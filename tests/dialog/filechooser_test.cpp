@@ -1,6 +1,7 @@
 // The real file dialogs behind the chooser, set up and driven as a user would.
 
 #include <algorithm>
+#include <functional>
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -45,14 +46,27 @@ TEST(NameFilterTest, JoinsLabelAndPatternOnce)
 
 TEST(FileDialogSetUpTest, OpenAndSaveDialogsOfferWhatTheCommandsAskFor)
 {
-    QFileDialog open;
-    setUpSourceDialog(open);
-    EXPECT_EQ(open.acceptMode(), QFileDialog::AcceptOpen);
-    EXPECT_EQ(open.fileMode(), QFileDialog::ExistingFile);
-    EXPECT_EQ(open.defaultSuffix(), QStringLiteral("pdb"));
-    EXPECT_EQ(open.nameFilters(), QStringList{QStringLiteral("PDB File (*.pdb)")});
-    EXPECT_TRUE(open.selectedFiles().value(0).isEmpty() || QFileInfo(open.selectedFiles().value(0)).isDir())
-        << "no initial file name";
+    struct OpenCase {
+        const char* name;
+        void (*setUp)(QFileDialog&);
+        const char* suffix;
+        const char* filter;
+    };
+    const std::vector<OpenCase> opens = {
+        {"recording", setUpSourceDialog, "pdb", "PDB File (*.pdb)"},
+        {"vehicle file", setUpVehicleFileDialog, "json", "Vehicle File (*.json)"},
+    };
+    for (const OpenCase& c : opens) {
+        SCOPED_TRACE(c.name);
+        QFileDialog open;
+        c.setUp(open);
+        EXPECT_EQ(open.acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(open.fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(open.defaultSuffix(), QString::fromUtf8(c.suffix));
+        EXPECT_EQ(open.nameFilters(), QStringList{QString::fromUtf8(c.filter)});
+        const QString selected = open.selectedFiles().value(0);
+        EXPECT_TRUE(selected.isEmpty() || QFileInfo(selected).isDir()) << "no initial file name";
+    }
 
     struct Case {
         bool confirm;
@@ -161,18 +175,30 @@ TEST_F(QtFileChooserTest, CancelChoosesNothing)
     }
 }
 
-TEST_F(QtFileChooserTest, OpenDialogTakesAnExistingRecording)
+TEST_F(QtFileChooserTest, OpenDialogsTakeAnExistingFile)
 {
-    const std::string recording = scratch.file("run.pdb");
-    testsupport::writeText(recording, "x");
-    std::optional<QString> chosen;
-    withModal([&] { chosen = chooser.chooseSource(nullptr); },
-              [&](QWidget* modal) {
-                  qobject_cast<QFileDialog*>(modal)->setDirectory(QString::fromStdString(scratch.path()));
-                  typeName(modal, QStringLiteral("run"));
-              });
-    ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(*chosen, QString::fromStdString(recording)) << "the default extension completes the name";
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<std::optional<QString>(FileChooser&)> choose;
+    };
+    const std::vector<Case> cases = {
+        {"recording", "run.pdb", [](FileChooser& c) { return c.chooseSource(nullptr); }},
+        {"vehicle file", "run.json", [](FileChooser& c) { return c.chooseVehicleFile(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = scratch.file(c.file);
+        testsupport::writeText(file, "x");
+        std::optional<QString> chosen;
+        withModal([&] { chosen = c.choose(chooser); },
+                  [&](QWidget* modal) {
+                      qobject_cast<QFileDialog*>(modal)->setDirectory(QString::fromStdString(scratch.path()));
+                      typeName(modal, QStringLiteral("run"));
+                  });
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(*chosen, QString::fromStdString(file)) << "the default extension completes the name";
+    }
 }
 
 TEST_F(QtFileChooserTest, SaveDialogOpensInTheSuggestedFolderWithTheSuggestedName)

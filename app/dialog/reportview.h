@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include "analysis/report.h"
+
+class QWidget;
+
+namespace quillon {
+
+// The heading of a kind of report: "Dyno run", "Acceleration run", "Live-data log",
+// "Communication log".
+QString reportKindHeading(analysis::ReportKind kind);
+
+// The report as widgets, for the report window to scroll through: its kind, source and titles,
+// the messages of the reading, the figures and tables of its kind (peaks of a dyno run, the
+// timeslip of an acceleration run, identity, lamp, codes, readiness and PIDs of a log) and its
+// charts, each drawn by Qt SVG from the same SVG text that the HTML report holds. Every text is
+// shown as written (no markup) and can be selected for copying.
+QWidget* createReportView(const analysis::Report& report, QWidget* parent = nullptr);
+
+} // namespace quillon

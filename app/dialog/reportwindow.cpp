@@ -1,0 +1,219 @@
+#include "app/dialog/reportwindow.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/dialog/filechooser.h"
+#include "app/dialog/programicon.h"
+#include "app/dialog/reportview.h"
+#include "app/dialog/vehiclefile.h"
+#include "app/exportcommand.h"
+#include "app/reportcommand.h"
+#include "pdbreader/recording.h"
+
+namespace quillon {
+
+namespace {
+
+// A document window: it can be resized, minimised and maximised, and has its own place in the
+// taskbar.
+constexpr Qt::WindowFlags kReportWindowFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                               Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+
+// The share of the screen's height that the window takes at most when it opens.
+constexpr int kScreenPercent = 85;
+
+// The report of the open recording, or nothing with the messages shown.
+std::optional<analysis::Report> readReport(Recording& source, const analysis::ReportInputs& inputs,
+                                           MessageSink& messages)
+{
+    try {
+        return ReportCommand(messages).build(source, inputs);
+    } catch (const std::bad_alloc&) {
+        messages.showMessage(std::string(kOutOfMemoryText));
+    }
+    return std::nullopt;
+}
+
+// True for a recording that passes the header checks as a dyno run: the one kind that takes
+// vehicle inputs. A recording that is refused gets its message from the Report command alone.
+bool isDynoRun(Recording& source)
+{
+    try {
+        const PdbHeader& header = source.header();
+        const auto reported = [](std::uint32_t type) { return analysis::reportKindOf(type).has_value(); };
+        return !headerRefusal(header, reported) &&
+               analysis::reportKindOf(header.type) == analysis::ReportKind::dyno;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+DestinationRequest reportDestinationRequest(const std::string& sourcePath)
+{
+    DestinationRequest request;
+    request.defaultExtension = "html";
+    request.filterLabel = "HTML File (*.html)";
+    request.filterPattern = "*.html";
+    request.confirmOverwrite = true;
+    std::error_code ignored;
+    const std::filesystem::path beside = std::filesystem::path(sourcePath).replace_extension(".html");
+    request.suggestedPath = std::filesystem::absolute(beside, ignored).string();
+    return request;
+}
+
+ReportWindow* ReportWindow::create(const std::string& sourcePath, const std::optional<QString>& vehicleFile,
+                                   FileChooser& chooser, MessageSink& messages, QWidget* parent)
+{
+    // The recording first: one that cannot be opened or is refused is told alone, and a
+    // vehicle file is read for a dyno run only.
+    Recording source(sourcePath);
+    if (!source.isOpen()) {
+        messages.showMessage(source.openError()->message());
+        return nullptr;
+    }
+    analysis::ReportInputs inputs;
+    std::optional<QString> used;
+    if (vehicleFile && isDynoRun(source)) {
+        if (std::optional<analysis::RunSetup> setup = readVehicleFile(*vehicleFile, messages)) {
+            inputs.setup = *setup;
+            used = vehicleFile;
+        }
+    }
+    std::optional<analysis::Report> report = readReport(source, inputs, messages);
+    if (!report)
+        return nullptr;
+    return new ReportWindow(sourcePath, std::move(*report), source.file().identity(), std::move(used),
+                            chooser, messages, parent);
+}
+
+ReportWindow::ReportWindow(std::string sourcePath, analysis::Report report, FileIdentity source,
+                           std::optional<QString> vehicleFile, FileChooser& chooser, MessageSink& messages,
+                           QWidget* parent)
+    : QDialog(parent, kReportWindowFlags), sourcePath_(std::move(sourcePath)), report_(std::move(report)),
+      source_(source), vehicleFile_(std::move(vehicleFile)), chooser_(chooser), messages_(messages)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(programIcon());
+    setSizeGripEnabled(true);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setBackgroundRole(QPalette::Base);
+
+    vehicleButton_ = new QPushButton(QStringLiteral("Vehicle\u2026"), this);
+    vehicleButton_->setToolTip(
+        QStringLiteral("Load a vehicle file (JSON) and build the report again with its inputs"));
+    vehicleLabel_ = new QLabel(this);
+    vehicleLabel_->setTextFormat(Qt::PlainText);
+    saveButton_ = new QPushButton(QStringLiteral("Save Report\u2026"), this);
+    closeButton_ = new QPushButton(QStringLiteral("Close"), this);
+    // Enter in the window presses no button by chance: each is pressed on purpose.
+    for (QPushButton* button : {vehicleButton_, saveButton_, closeButton_})
+        button->setAutoDefault(false);
+    connect(vehicleButton_, &QPushButton::clicked, this, &ReportWindow::onVehicle);
+    connect(saveButton_, &QPushButton::clicked, this, &ReportWindow::onSaveReport);
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(vehicleButton_);
+    buttons->addWidget(vehicleLabel_);
+    buttons->addStretch(1);
+    buttons->addWidget(saveButton_);
+    buttons->addWidget(closeButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(scroll_, 1);
+    layout->addLayout(buttons);
+
+    showReport();
+
+    // As wide as the report's widest part, as high as it is or as the screen allows.
+    QWidget* view = scroll_->widget();
+    const int width = view->sizeHint().width() + scroll_->verticalScrollBar()->sizeHint().width() +
+                      layout->contentsMargins().left() + layout->contentsMargins().right();
+    int height = view->sizeHint().height() + buttons->sizeHint().height() + layout->spacing() +
+                 layout->contentsMargins().top() + layout->contentsMargins().bottom();
+    if (QScreen* shown = parent != nullptr ? parent->screen() : screen())
+        height = std::min(height, shown->availableGeometry().height() * kScreenPercent / 100);
+    resize(std::max(width, sizeHint().width()), height);
+}
+
+void ReportWindow::showReport()
+{
+    // setWidget deletes the view of the report shown before.
+    scroll_->setWidget(createReportView(report_, scroll_));
+    const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(sourcePath_))).fileName();
+    setWindowTitle(reportKindHeading(report_.kind) + QStringLiteral(" \u2014 ") + name);
+    const bool dyno = report_.kind == analysis::ReportKind::dyno;
+    vehicleButton_->setVisible(dyno);
+    vehicleLabel_->setVisible(dyno);
+    vehicleLabel_->setText(vehicleFile_
+                               ? QStringLiteral("Vehicle file: ") + QFileInfo(*vehicleFile_).fileName()
+                               : QStringLiteral("No vehicle file"));
+    vehicleLabel_->setToolTip(vehicleFile_.value_or(QString()));
+}
+
+void ReportWindow::onVehicle()
+{
+    const std::optional<QString> chosen = chooser_.chooseVehicleFile(this);
+    if (!chosen)
+        return;
+    const std::optional<analysis::RunSetup> setup = readVehicleFile(*chosen, messages_);
+    if (!setup)
+        return;
+    analysis::ReportInputs inputs = report_.inputs;
+    inputs.setup = *setup;
+    Recording source(sourcePath_);
+    if (!source.isOpen()) {
+        messages_.showMessage(source.openError()->message());
+        return;
+    }
+    std::optional<analysis::Report> report = readReport(source, inputs, messages_);
+    if (!report)
+        return;
+    report_ = std::move(*report);
+    source_ = source.file().identity();
+    vehicleFile_ = *chosen;
+    showReport();
+}
+
+void ReportWindow::onSaveReport()
+{
+    const std::optional<QString> chosen =
+        chooser_.chooseDestination(this, reportDestinationRequest(sourcePath_));
+    if (!chosen)
+        return;
+    const std::string destPath = QFile::encodeName(*chosen).toStdString();
+    if (isSameFile(sourcePath_, destPath)) {
+        messages_.showMessage(sameFileReportText(destPath));
+        return;
+    }
+    try {
+        // The save dialog has asked before an existing file is replaced.
+        Destination destination(destPath);
+        destination.source = source_;
+        OutputFile out(destination);
+        out.write(renderReport(report_, ReportFormat::html));
+        out.close();
+    } catch (const FileError& error) {
+        messages_.showMessage(error.message());
+    }
+}
+
+} // namespace quillon

@@ -1,0 +1,627 @@
+// The Report button of the export dialog and the report window it opens, driven through their
+// real widgets: the figures and charts of each kind of recording, the vehicle file of a dyno
+// run, Save Report… and the messages of sources that give no report.
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QSvgWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "analysis/chart.h"
+#include "analysis/reportcharts.h"
+#include "analysis/reportformat.h"
+#include "app/dialog/dialogresources.h"
+#include "app/dialog/exportdialog.h"
+#include "app/dialog/reportview.h"
+#include "app/dialog/reportwindow.h"
+#include "app/dialog/vehiclefile.h"
+#include "app/exportcommand.h"
+#include "app/reportcommand.h"
+#include "pdbreader/file.h"
+#include "pdbreader/recording.h"
+#include "tests/dialog/dialogtestsupport.h"
+#include "tests/support/livedatarecording.h"
+#include "tests/support/pdbbuilder.h"
+#include "tests/support/recordingsink.h"
+#include "tests/support/scratchdir.h"
+
+namespace quillon {
+namespace {
+
+using analysis::Report;
+using dialogtest::EventLog;
+using dialogtest::LoggingSink;
+using dialogtest::messageEvent;
+using dialogtest::ScriptedChooser;
+using namespace testsupport;
+
+// A steady pull from 2000 to 6000 rpm at 1000 rpm/s after a second at 2000 rpm, 20 samples a
+// second in whole rpm at 100 ticks per second.
+Bytes dynoPull()
+{
+    PdbBuilder builder;
+    builder.type(1).appInfo(runAppInfoBlock({"Coupe", "Pull in 3rd", "", "", ""}, 100));
+    for (std::uint32_t tick = 0; tick <= 500; tick += 5) {
+        const double t = tick / 100.0;
+        const double rpm = t < 1 ? 2000 : 2000 + 1000 * (t - 1);
+        builder.addRecord(powerTorqueRecord(static_cast<std::uint16_t>(std::lround(rpm)), tick));
+    }
+    return builder.build();
+}
+
+// A standing start at 3 m/s² to 113 km/h, whole km/h every 0.1 s.
+Bytes accelerationRun()
+{
+    PdbBuilder builder;
+    builder.type(4).appInfo(runAppInfoBlock({"Coupe", "Acceleration", "", "", ""}, 100));
+    for (int k = 0; k <= 110; ++k) {
+        const double t = k * 0.1 - 0.5;
+        const double kmh = t <= 0 ? 0 : 3 * t * 3.6;
+        builder.addRecord(accelerationRecord(static_cast<std::uint8_t>(std::lround(std::min(kmh, 255.0))),
+                                             static_cast<std::uint32_t>(k * 10)));
+    }
+    return builder.build();
+}
+
+constexpr const char* kVin = "1HGCM82633A004352";
+
+// A CAN live-data log: the VIN in several frames, a status with the lamp on and the catalyst
+// monitor not complete, one stored code and engine speeds.
+Bytes liveDataLog()
+{
+    const auto single = [](Bytes message) {
+        Bytes area{static_cast<std::uint8_t>(message.size())};
+        appendBytes(area, message);
+        return canSample(area);
+    };
+    std::vector<Bytes> samples;
+    Bytes vin{0x49, 0x02, 0x01};
+    appendText(vin, kVin, 17);
+    for (const Bytes& frame : canMultiFrame(vin))
+        samples.push_back(frame);
+    // Lamp on, one code; misfire, fuel and components supported and complete; the catalyst
+    // supported and not complete.
+    samples.push_back(single({0x41, 0x01, 0x81, 0x07, 0x01, 0x01}));
+    samples.push_back(single({0x43, 0x01, 0x01, 0x33}));
+    for (std::uint16_t rpm : {800, 1600, 2400})
+        samples.push_back(single({0x41, 0x0C, static_cast<std::uint8_t>(rpm * 4 >> 8),
+                                  static_cast<std::uint8_t>(rpm * 4 & 0xFF)}));
+    return liveDataRecording({"Hatch", "Live data", "CAN", "", ""}, samples).build();
+}
+
+constexpr const char* kVehicleJson = R"({"mass": 1300, "tyre": "205/55R16", "gear": 1.3, "final-drive": 4})";
+
+analysis::ReportInputs vehicleInputs()
+{
+    analysis::ReportInputs inputs;
+    inputs.setup = analysis::resolveSetup(analysis::readSetupOptions(std::string_view(kVehicleJson)));
+    return inputs;
+}
+
+// The report the Report command itself builds, to hold the window against.
+Report reportByCommand(const std::string& source, const analysis::ReportInputs& inputs = {})
+{
+    RecordingSink sink;
+    Recording recording(source);
+    std::optional<Report> report = ReportCommand(sink).build(recording, inputs);
+    EXPECT_TRUE(report.has_value());
+    EXPECT_TRUE(sink.messages.empty());
+    return report.value_or(Report{});
+}
+
+// Every text the window shows in its labels.
+std::vector<std::string> shownTexts(const QWidget& window)
+{
+    std::vector<std::string> texts;
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        texts.push_back(label->text().toStdString());
+    return texts;
+}
+
+bool shows(const QWidget& window, const std::string& text)
+{
+    const std::vector<std::string> texts = shownTexts(window);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The one label that holds every part, or nullptr.
+const QLabel* labelWith(const QWidget& window, const std::vector<std::string>& parts)
+{
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        const std::string text = label->text().toStdString();
+        if (std::all_of(parts.begin(), parts.end(),
+                        [&](const std::string& part) { return text.find(part) != std::string::npos; }))
+            return label;
+    }
+    return nullptr;
+}
+
+QImage drawn(QSvgRenderer& renderer)
+{
+    QImage image(renderer.defaultSize(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+// The window draws exactly the report's charts, each from the SVG text of the HTML report:
+// the drawings are compared pixel for pixel with that text drawn by Qt SVG.
+void expectCharts(const QWidget& window, const Report& report)
+{
+    const std::vector<analysis::ReportChart> charts = analysis::reportCharts(report);
+    const QList<QSvgWidget*> drawings = window.findChildren<QSvgWidget*>();
+    ASSERT_EQ(static_cast<std::size_t>(drawings.size()), charts.size());
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        SCOPED_TRACE(charts[i].chart.title);
+        QSvgRenderer expected(QByteArray::fromStdString(analysis::renderSvg(charts[i].chart)));
+        ASSERT_TRUE(expected.isValid());
+        ASSERT_TRUE(drawings[i]->renderer()->isValid());
+        EXPECT_EQ(drawings[i]->size(), QSize(charts[i].chart.width, charts[i].chart.height));
+        EXPECT_TRUE(drawn(*drawings[i]->renderer()) == drawn(expected)) << "drawn from the same SVG";
+    }
+}
+
+// QUILLON_VEHICLE set for the life of the object, unset again afterwards.
+class VehicleVariable {
+public:
+    explicit VehicleVariable(const std::string& path)
+    {
+        qputenv(kVehicleFileVariable, QByteArray::fromStdString(path));
+    }
+    ~VehicleVariable() { qunsetenv(kVehicleFileVariable); }
+    VehicleVariable(const VehicleVariable&) = delete;
+    VehicleVariable& operator=(const VehicleVariable&) = delete;
+};
+
+class ReportWindowTest : public ::testing::Test {
+public:
+    ReportWindowTest() : chooser(log), sink(log), dialog(chooser, sink)
+    {
+        source = scratch.file("pull.pdb");
+        writeBytes(source, dynoPull());
+        vehicle = scratch.file("coupe.json");
+        writeText(vehicle, kVehicleJson);
+    }
+
+    QPushButton* button(int id) const { return dialog.findChild<QPushButton*>(controlObjectName(id)); }
+
+    // Presses Report with path in the box; the window it opened, or nullptr.
+    ReportWindow* pressReport(const std::string& path)
+    {
+        const QList<ReportWindow*> before = dialog.findChildren<ReportWindow*>();
+        dialog.findChild<QLineEdit*>(controlObjectName(kSourcePathEditId))
+            ->setText(QString::fromStdString(path));
+        QTest::mouseClick(button(kReportButtonId), Qt::LeftButton);
+        ReportWindow* opened = nullptr;
+        for (ReportWindow* window : dialog.findChildren<ReportWindow*>())
+            if (!before.contains(window)) {
+                EXPECT_EQ(opened, nullptr) << "one window per press";
+                opened = window;
+            }
+        return opened;
+    }
+
+    ScratchDir scratch;
+    std::string source;
+    std::string vehicle;
+    EventLog log;
+    ScriptedChooser chooser;
+    LoggingSink sink;
+    ExportDialog dialog;
+};
+
+TEST_F(ReportWindowTest, ADynoRunWithItsVehicleShowsItsPeaksAndCharts)
+{
+    const VehicleVariable variable(vehicle);
+    ReportWindow* window = pressReport(source);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(log.empty()) << "the run reads without a message";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_FALSE(window->isModal()) << "the export dialog stays usable";
+    EXPECT_EQ(window->vehicleFile(), QString::fromStdString(vehicle));
+
+    const Report expected = reportByCommand(source, vehicleInputs());
+    ASSERT_TRUE(expected.dyno && expected.dyno->peakPower && expected.dyno->peakTorque);
+    // The model's peak is where the physics puts it: the inertia power of the car, greatest at
+    // the top of the steady ramp (as the report's own tests work it out), within 3 %.
+    const double r = (16 * 25.4 + 2 * 205 * 0.55) / 2000;
+    const double speed = 2 * M_PI * 6000 / 60 * r / (1.3 * 4);
+    const double acceleration = 2 * M_PI * 1000 / 60 * r / (1.3 * 4);
+    const double wheelKw = 1300 * speed * acceleration / 1000;
+    const analysis::PowerPeak& power = *expected.dyno->peakPower;
+    const analysis::TorquePeak& torque = *expected.dyno->peakTorque;
+    EXPECT_NEAR(power.wheelKw, wheelKw, wheelKw * 0.03);
+    EXPECT_NEAR(power.rpm, 6000, 150);
+
+    // The figures as the report gives them: metric with imperial beside, engine and wheels, and
+    // the engine speed of each peak.
+    EXPECT_EQ(window->report().dyno->peakPower->engineKw, power.engineKw);
+    for (const std::string& text :
+         {std::string("Dyno run"), std::string(source), std::string("Coupe"), std::string("Pull in 3rd"),
+          analysis::powerText(power.engineKw), analysis::powerText(power.wheelKw),
+          analysis::fixed(power.rpm, 0) + " rpm", analysis::torqueText(torque.engineNm),
+          analysis::torqueText(torque.wheelNm), analysis::fixed(torque.rpm, 0) + " rpm"})
+        EXPECT_TRUE(shows(*window, text)) << text;
+    EXPECT_NE(analysis::powerText(power.engineKw).find(" hp)"), std::string::npos);
+    EXPECT_EQ(labelWith(*window, {"Power and torque need"}), nullptr);
+    expectCharts(*window, expected);
+    EXPECT_EQ(analysis::reportCharts(expected).size(), 2u) << "the power curve and the engine speed";
+    EXPECT_TRUE(window->vehicleButton()->isVisible());
+    window->close();
+}
+
+TEST_F(ReportWindowTest, WithoutAVehicleTheWindowNamesWhatThePowerCurveNeeds)
+{
+    ReportWindow* window = pressReport(source);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(window->vehicleFile().has_value());
+    const Report expected = reportByCommand(source);
+    ASSERT_EQ(expected.dyno->missing,
+              (std::vector<std::string>{"--mass", "--tyre", "--gear", "--final-drive"}));
+    // Named as the vehicle file's keys.
+    EXPECT_NE(labelWith(*window, {"Power and torque need", "mass, tyre, gear, final-drive", "Vehicle\u2026"}),
+              nullptr);
+    EXPECT_EQ(labelWith(*window, {" hp)"}), nullptr) << "no power figures";
+    EXPECT_TRUE(shows(*window, analysis::fixed(expected.dyno->startRpm, 0) + " to " +
+                                   analysis::fixed(expected.dyno->endRpm, 0) + " rpm"));
+    expectCharts(*window, expected);
+    EXPECT_EQ(analysis::reportCharts(expected).size(), 1u) << "the engine speed alone";
+    window->close();
+}
+
+TEST_F(ReportWindowTest, VehicleLoadsTheInputsAndBuildsTheReportAgain)
+{
+    const std::string broken = scratch.file("broken.json");
+    writeText(broken, R"({"mass": 1300, "tyre": )");
+    const std::string unknownKey = scratch.file("unknown.json");
+    writeText(unknownKey, R"({"mass": 1300, "weight": 5})");
+    const std::string missing = scratch.file("none.json");
+    const auto problem = [](const std::string& path) {
+        try {
+            analysis::readSetupOptions(std::string_view(readText(path)));
+        } catch (const analysis::SetupError& error) {
+            return path + ": " + error.what();
+        }
+        return std::string("no problem");
+    };
+
+    ReportWindow* window = pressReport(source);
+    ASSERT_NE(window, nullptr);
+    const std::string before = renderReport(window->report(), ReportFormat::html);
+    struct Case {
+        const char* name;
+        std::optional<QString> answer;
+        EventLog expectedLog;
+    };
+    const std::vector<Case> refused = {
+        {"cancelled", std::nullopt, {"vehicle dialog"}},
+        {"no such file",
+         QString::fromStdString(missing),
+         {"vehicle dialog", messageEvent(missing + ": the file cannot be read as a vehicle file")}},
+        {"malformed JSON", QString::fromStdString(broken), {"vehicle dialog", messageEvent(problem(broken))}},
+        {"unknown key",
+         QString::fromStdString(unknownKey),
+         {"vehicle dialog", messageEvent(problem(unknownKey))}},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        chooser.vehicleAnswers = {c.answer};
+        QTest::mouseClick(window->vehicleButton(), Qt::LeftButton);
+        EXPECT_EQ(log, c.expectedLog);
+        EXPECT_EQ(renderReport(window->report(), ReportFormat::html), before) << "the report shown stays";
+        EXPECT_FALSE(window->vehicleFile().has_value());
+        EXPECT_EQ(chooser.parents.back(), window) << "the dialog opens over the report window";
+    }
+
+    log.clear();
+    chooser.vehicleAnswers = {QString::fromStdString(vehicle)};
+    QTest::mouseClick(window->vehicleButton(), Qt::LeftButton);
+    EXPECT_EQ(log, EventLog{"vehicle dialog"});
+    EXPECT_EQ(window->vehicleFile(), QString::fromStdString(vehicle));
+    const Report expected = reportByCommand(source, vehicleInputs());
+    EXPECT_EQ(renderReport(window->report(), ReportFormat::html), renderReport(expected, ReportFormat::html));
+    EXPECT_TRUE(shows(*window, analysis::powerText(expected.dyno->peakPower->engineKw)));
+    EXPECT_EQ(labelWith(*window, {"Power and torque need"}), nullptr) << "the view of the old report is gone";
+    EXPECT_TRUE(shows(*window, "Vehicle file: coupe.json"));
+    expectCharts(*window, expected);
+
+    // The recording is read again for every vehicle file: one that has gone since is told, and
+    // the report shown stays.
+    const std::string shown = renderReport(window->report(), ReportFormat::html);
+    std::filesystem::remove(source);
+    log.clear();
+    chooser.vehicleAnswers = {QString::fromStdString(vehicle)};
+    QTest::mouseClick(window->vehicleButton(), Qt::LeftButton);
+    EXPECT_EQ(log, (EventLog{"vehicle dialog", messageEvent(Recording(source).openError()->message())}));
+    EXPECT_EQ(renderReport(window->report(), ReportFormat::html), shown);
+    window->close();
+}
+
+TEST_F(ReportWindowTest, SaveReportWritesTheHtmlOfTheReportShown)
+{
+    const VehicleVariable variable(vehicle);
+    ReportWindow* window = pressReport(source);
+    ASSERT_NE(window, nullptr);
+    const std::string html = renderReport(reportByCommand(source, vehicleInputs()), ReportFormat::html);
+
+    struct Case {
+        const char* name;
+        const char* existing; // the file at the destination before, or nullptr
+    };
+    for (const Case c :
+         {Case{"new file", nullptr}, Case{"replaced after the save dialog asked", "old report\n"}}) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const std::string dest = scratch.file(std::string(c.name) + ".html");
+        if (c.existing != nullptr)
+            writeText(dest, c.existing);
+        chooser.destinationAnswers = {QString::fromStdString(dest)};
+        QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+        EXPECT_EQ(log, EventLog{"save dialog"});
+        EXPECT_EQ(readText(dest), html) << "the bytes of the HTML report";
+        EXPECT_EQ(chooser.parents.back(), window);
+    }
+
+    const DestinationRequest& request = chooser.destinationRequests.back();
+    EXPECT_EQ(request.suggestedPath, scratch.file("pull.html")) << "NAME.html beside the recording";
+    EXPECT_EQ(request.defaultExtension, "html");
+    EXPECT_EQ(request.filterPattern, "*.html");
+    EXPECT_TRUE(request.confirmOverwrite) << "the save dialog asks before a file is replaced";
+
+    log.clear();
+    const std::string cancelled = scratch.file("cancelled.html");
+    chooser.destinationAnswers = {std::nullopt};
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(log, EventLog{"save dialog"});
+    EXPECT_FALSE(fileExists(cancelled));
+    window->close();
+}
+
+TEST_F(ReportWindowTest, SaveReportNeverWritesOverTheRecordingOrIntoAMissingFolder)
+{
+    ReportWindow* window = pressReport(source);
+    ASSERT_NE(window, nullptr);
+    const Bytes recording = readBytes(source);
+    const std::string link = scratch.file("link.pdb");
+    std::filesystem::create_symlink(source, link);
+    const std::string noFolder = scratch.file("gone/report.html");
+    std::string noFolderText;
+    try {
+        OutputFile unused{Destination(noFolder)};
+        ADD_FAILURE() << "the output opened";
+    } catch (const FileError& error) {
+        noFolderText = error.message();
+    }
+    struct Case {
+        const char* name;
+        std::string dest;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"the recording", source, sameFileReportText(source)},
+        {"a link to the recording", link, sameFileReportText(link)},
+        {"a folder that does not exist", noFolder, noFolderText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        chooser.destinationAnswers = {QString::fromStdString(c.dest)};
+        QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+        EXPECT_EQ(log, (EventLog{"save dialog", messageEvent(c.message)}));
+        EXPECT_EQ(readBytes(source), recording);
+    }
+    window->close();
+}
+
+TEST_F(ReportWindowTest, EachKindOfRecordingShowsItsFigures)
+{
+    struct Case {
+        const char* name;
+        Bytes recording;
+        const char* heading;
+        // The texts the window must show, from the report the command builds.
+        std::function<std::vector<std::string>(const Report&)> texts;
+    };
+    const std::vector<Case> cases = {
+        {"acceleration run", accelerationRun(), "Acceleration run",
+         [](const Report& report) {
+             std::vector<std::string> texts;
+             EXPECT_TRUE(report.acceleration && report.acceleration->timed());
+             if (!report.acceleration)
+                 return texts;
+             const analysis::IntervalFigure* hundred = report.acceleration->interval("0-100 km/h");
+             EXPECT_TRUE(hundred != nullptr && hundred->seconds) << "a run to 113 km/h reaches 100";
+             // 100 km/h at 3 m/s² takes 9.26 s.
+             if (hundred != nullptr && hundred->seconds) {
+                 EXPECT_NEAR(*hundred->seconds, 100 / 3.6 / 3, 0.1);
+             }
+             for (const analysis::IntervalFigure& figure : report.acceleration->intervals) {
+                 texts.push_back(std::string(figure.name));
+                 texts.push_back(figure.seconds ? analysis::fixed(*figure.seconds, 2) + " s" : "not reached");
+             }
+             for (const analysis::DistanceFigure& figure : report.acceleration->distances) {
+                 texts.push_back(std::string(figure.name));
+                 if (figure.kmh)
+                     texts.push_back(analysis::speedText(*figure.kmh));
+             }
+             return texts;
+         }},
+        {"live-data log", liveDataLog(), "Live-data log",
+         [](const Report& report) {
+             std::vector<std::string> texts;
+             EXPECT_TRUE(report.vehicle.has_value());
+             if (!report.vehicle)
+                 return texts;
+             const analysis::VehicleReport& vehicle = *report.vehicle;
+             EXPECT_EQ(vehicle.vins.size(), 1u);
+             for (const analysis::VehicleVin& vin : vehicle.vins) {
+                 EXPECT_EQ(vin.text, kVin);
+                 texts.push_back(vin.text);
+             }
+             texts.push_back("Check-engine lamp ON; 1 stored codes reported.");
+             EXPECT_TRUE(vehicle.storedCodes && vehicle.storedCodes->size() == 1);
+             for (const analysis::TroubleCode& code :
+                  vehicle.storedCodes.value_or(std::vector<analysis::TroubleCode>{})) {
+                 EXPECT_EQ(code.code, "P0133");
+                 texts.push_back(code.code);
+             }
+             texts.push_back("Readiness: 3 of 4 supported monitors complete; not complete: catalyst.");
+             texts.push_back("catalyst");
+             texts.push_back("NOT complete");
+             EXPECT_FALSE(vehicle.pids.empty());
+             for (const analysis::PidStats& pid : vehicle.pids) {
+                 texts.push_back(pid.name);
+                 texts.push_back(std::to_string(pid.count));
+             }
+             return texts;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const std::string path = scratch.file(std::string(c.name) + ".pdb");
+        writeBytes(path, c.recording);
+        ReportWindow* window = pressReport(path);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(log.empty());
+        const Report expected = reportByCommand(path);
+        EXPECT_TRUE(shows(*window, c.heading));
+        for (const std::string& text : c.texts(expected))
+            EXPECT_TRUE(shows(*window, text)) << text;
+        expectCharts(*window, expected);
+        EXPECT_FALSE(window->vehicleButton()->isVisible()) << "vehicle inputs are for dyno runs";
+        EXPECT_TRUE(window->saveButton()->isVisible());
+        window->close();
+    }
+}
+
+TEST_F(ReportWindowTest, MessagesOfTheReadingShowAsWarningsAndInTheWindow)
+{
+    // A rate the handheld cannot have: the export's message, and a report that says so.
+    const std::string fast = scratch.file("fast.pdb");
+    PdbBuilder builder;
+    builder.type(1).appInfo(runAppInfoBlock({"Coupe", "", "", "", ""}, 1001));
+    builder.addRecord(powerTorqueRecord(2000, 0));
+    writeBytes(fast, builder.build());
+    ReportWindow* window = pressReport(fast);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(log, EventLog{messageEvent("Ticks per second too high!")});
+    EXPECT_EQ(window->report().messages, std::vector<std::string>{"Ticks per second too high!"});
+    EXPECT_TRUE(shows(*window, "Ticks per second too high!"));
+    window->close();
+}
+
+TEST_F(ReportWindowTest, ASourceThatGivesNoReportShowsItsMessageAndNoWindow)
+{
+    const auto openError = [](const std::string& path) {
+        try {
+            InputFile unused(path);
+        } catch (const FileError& error) {
+            return error.message();
+        }
+        return std::string("opened");
+    };
+    const std::string foreign = scratch.file("foreign.pdb");
+    writeBytes(foreign, PdbBuilder().creator(0x41424344).build());
+    const std::string missing = scratch.file("missing.pdb");
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", missing, openError(missing)},
+        {"empty box", "", openError("")},
+        {"folder", scratch.path(), openError(scratch.path())},
+        {"another program's file", foreign, std::string(kNotIvrelleFileText)},
+    };
+    {
+        // A vehicle file is read only for a recording that opens: its message never comes first.
+        const VehicleVariable variable(scratch.file("no-such-vehicle.json"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            log.clear();
+            EXPECT_EQ(pressReport(c.path), nullptr);
+            EXPECT_EQ(log, EventLog{messageEvent(c.message)});
+        }
+    }
+    EXPECT_TRUE(dialog.findChildren<ReportWindow*>().isEmpty());
+}
+
+TEST_F(ReportWindowTest, AnUnreadableVehicleVariableIsToldAndTheReportComesWithoutIt)
+{
+    const std::string missing = scratch.file("no-such-vehicle.json");
+    const VehicleVariable variable(missing);
+    ReportWindow* window = pressReport(source);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(log, EventLog{messageEvent(missing + ": the file cannot be read as a vehicle file")});
+    EXPECT_FALSE(window->vehicleFile().has_value());
+    EXPECT_NE(labelWith(*window, {"Power and torque need"}), nullptr);
+    window->close();
+}
+
+TEST_F(ReportWindowTest, CloseAndEscapeEndTheWindowAndLeaveTheDialog)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ReportWindow&)> act;
+    };
+    const std::vector<Case> cases = {
+        {"Close", [](ReportWindow& window) { QTest::mouseClick(window.closeButton(), Qt::LeftButton); }},
+        {"Escape", [](ReportWindow& window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+    };
+    dialog.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<ReportWindow> window = pressReport(source);
+        ASSERT_FALSE(window.isNull());
+        c.act(*window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull()) << "the window is gone, with its report";
+        EXPECT_TRUE(dialog.isVisible());
+    }
+}
+
+TEST(ReportDestinationTest, OffersNameDotHtmlBesideTheRecording)
+{
+    struct Case {
+        std::string source;
+        std::string suggested;
+    };
+    const std::string here = std::filesystem::current_path().string();
+    const std::vector<Case> cases = {
+        {"/data/runs/pull.pdb", "/data/runs/pull.html"},
+        {"/data/runs/pull", "/data/runs/pull.html"},
+        {"/data/runs/pull.v2.pdb", "/data/runs/pull.v2.html"},
+        {"pull.pdb", here + "/pull.html"},
+    };
+    for (const Case& c : cases) {
+        const DestinationRequest request = reportDestinationRequest(c.source);
+        EXPECT_EQ(request.suggestedPath, c.suggested) << c.source;
+        EXPECT_EQ(request.filterLabel, "HTML File (*.html)");
+    }
+}
+
+} // namespace
+} // namespace quillon
