@@ -144,8 +144,13 @@ void appendEscaped(std::string& out, std::string_view text)
 std::string axisTitle(const ChartAxis& axis)
 {
     std::string title = axis.label;
-    if (!axis.unit.empty())
-        title += (title.empty() ? "" : " ") + ("(" + axis.unit + ")");
+    if (!axis.unit.empty()) {
+        if (!title.empty())
+            title += ' ';
+        title += '(';
+        title += axis.unit;
+        title += ')';
+    }
     return cleanText(title);
 }
 

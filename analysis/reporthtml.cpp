@@ -93,7 +93,9 @@ private:
 
 std::string number(double value, int decimals)
 {
-    return "\x01" + fixed(value, decimals);
+    std::string text(1, '\x01');
+    text += fixed(value, decimals);
+    return text;
 }
 
 std::string kindHeading(ReportKind kind)
@@ -403,7 +405,9 @@ void pids(Page& page, const Report& report)
             return stats ? number((*stats).*field, decimals) : std::string();
         };
         const int d = pid.metricDecimals;
-        rows.push_back({pid.name, pid.ecu, pid.metricUnit, "\x01" + std::to_string(pid.count),
+        std::string count(1, '\x01');
+        count += std::to_string(pid.count);
+        rows.push_back({pid.name, pid.ecu, pid.metricUnit, count,
                         pid.metric ? stat(&ValueStats::min, pid.metric, d) : pid.firstText,
                         stat(&ValueStats::max, pid.metric, d), stat(&ValueStats::mean, pid.metric, d + 1),
                         pid.firstText, pid.lastText,

@@ -222,7 +222,9 @@ std::string typeWithArticle(const nlohmann::json& value)
 
 TyreSize parseTyreSize(std::string_view text)
 {
-    const std::string quoted = "\"" + std::string(text) + "\"";
+    std::string quoted(1, '"');
+    quoted += text;
+    quoted += '"';
     TyreReader reader(text);
     TyreSize size;
     reader.skipSpaces();

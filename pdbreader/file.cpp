@@ -320,7 +320,11 @@ std::string tempNameBeside(const std::string& path, unsigned attempt)
         mix >>= 4;
     }
     digits[16] = '\0';
-    std::string name = "." + destination.filename().string() + "." + digits + ".tmp";
+    std::string name(1, '.');
+    name += destination.filename().string();
+    name += '.';
+    name += digits;
+    name += ".tmp";
     return (destination.parent_path() / name).string();
 }
 
