@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <charconv>
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 #include <fcntl.h>
@@ -508,18 +508,13 @@ void OutputFile::writePastBuffer(const void* bytes, std::size_t count)
     bufferFill_ = count;
 }
 
-void OutputFile::writeDecimal(std::int64_t n)
+void OutputFile::makeRoom(std::size_t most)
 {
-    // Straight into the buffer when the longest number fits there.
-    constexpr std::size_t kLongest = 20;
-    if (fd_ >= 0 && kBufferSize - bufferFill_ >= kLongest) {
-        char* at = reinterpret_cast<char*>(buffer_.get() + bufferFill_);
-        bufferFill_ += static_cast<std::size_t>(std::to_chars(at, at + kLongest, n).ptr - at);
-        return;
-    }
-    char text[24];
-    const auto result = std::to_chars(text, text + sizeof text, n);
-    write(text, static_cast<std::size_t>(result.ptr - text));
+    if (fd_ < 0)
+        throw FileError(FileErrorKind::general, fullPath_);
+    if (most > kBufferSize)
+        throw std::length_error("OutputFile: a formatted piece larger than the buffer");
+    flushBuffer();
 }
 
 void OutputFile::flush()
