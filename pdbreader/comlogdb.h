@@ -32,7 +32,8 @@ public:
     const ComLogAppInfo& appInfo() const noexcept { return appInfo_; }
 
 private:
-    void writeRow(OutputFile& destFile, std::int64_t row, const ComLogRec& record) const;
+    // One row; perTick is millisecondsPerTick of the log's rate.
+    void writeRow(OutputFile& destFile, std::int64_t row, const ComLogRec& record, std::uint32_t perTick) const;
 
     ComLogAppInfo appInfo_;
 };
