@@ -31,9 +31,12 @@ bool ComLogDb::exportToCsv(Recording& source, const Destination& destination)
             // Rows count up from the record stored last; a record that the file does not hold
             // whole is left out of the numbering, and the pass ends with the past-the-end
             // message.
-            std::int64_t row = 0;
+            DecimalCounter row(1);
             const std::uint32_t perTick = millisecondsPerTick(appInfo_.ticksPerSecond);
-            reader.readFrames([&](const ComLogRec& record) { writeRow(destFile, ++row, record, perTick); });
+            reader.readFrames([&](const ComLogRec& record) {
+                writeRow(destFile, row, record, perTick);
+                row.next();
+            });
         });
         destFile.close();
     });
@@ -49,12 +52,12 @@ void ComLogDb::writeHeader(OutputFile& destFile) const
     destFile.write("Sample,Bytes,Time (mS),Message (hex),Send/Recv\r\n");
 }
 
-void ComLogDb::writeRow(OutputFile& destFile, std::int64_t row, const ComLogRec& record,
+void ComLogDb::writeRow(OutputFile& destFile, const DecimalCounter& row, const ComLogRec& record,
                         std::uint32_t perTick) const
 {
     // A refused rate leaves the row number and byte count of the row it is met in.
     if (appInfo_.ticksPerSecond > kMaxTicksPerSecond) {
-        destFile.writeDecimal(row);
+        destFile.writeFormatted(DecimalCounter::kRoom, [&row](char* at) { return row.put(at); });
         destFile.write(',');
         destFile.writeDecimal(record.length);
         destFile.write(',');
@@ -63,10 +66,10 @@ void ComLogDb::writeRow(OutputFile& destFile, std::int64_t row, const ComLogRec&
     // The whole row is formatted straight into the destination's buffer. The longest: the row
     // number, the byte count, the time, three blanks and the 16 bytes, the direction, the name
     // and detail with their scratch, the commas and the line end.
-    constexpr std::size_t kLongestRow = kMaxDecimal64 + 1 + 5 + 1 + kMaxDecimal32 + 1 + 3 + 3 * kFrameDataSize + 1 +
+    constexpr std::size_t kLongestRow = DecimalCounter::kRoom + 1 + 5 + 1 + kMaxDecimal32 + 1 + 3 + 3 * kFrameDataSize + 1 +
                                         5 + kFrameDescriptionRoom + 2;
     destFile.writeFormatted(kLongestRow, [&](char* at) {
-        at = putDecimal(at, row);
+        at = row.put(at);
         *at++ = ',';
         at = putDecimal(at, std::uint32_t{record.length});
         *at++ = ',';

@@ -30,13 +30,13 @@ void writeRunLines(OutputFile& destFile, const std::vector<RunSample>& samples, 
     // Each line is formatted straight into the destination's buffer; the time is
     // ticksToMilliseconds, with the quotient taken once.
     const std::uint32_t perTick = millisecondsPerTick(ticksPerSecond);
-    // The longest line: a signed 32-bit sample number and time, a 16-bit value, two commas
+    // The longest line: the sample number, a 16-bit value, a signed 32-bit time, two commas
     // and the line end.
-    constexpr std::size_t kLongestLine = kMaxDecimal32 + 1 + 5 + 1 + kMaxDecimal32 + 2;
-    std::int32_t sample = 1;
-    for (auto record = samples.rbegin(); record != samples.rend(); ++record, ++sample) {
+    constexpr std::size_t kLongestLine = DecimalCounter::kRoom + 1 + 5 + 1 + kMaxDecimal32 + 2;
+    DecimalCounter sample(1);
+    for (auto record = samples.rbegin(); record != samples.rend(); ++record, sample.next()) {
         destFile.writeFormatted(kLongestLine, [&](char* at) {
-            at = putDecimal(at, sample);
+            at = sample.put(at);
             *at++ = ',';
             at = putDecimal(at, std::uint32_t{record->value});
             *at++ = ',';

@@ -130,5 +130,42 @@ TEST(DecimalTest, TextsFollowOneAnother)
     EXPECT_EQ(std::string_view(line.data(), static_cast<std::size_t>(at - line.data())), "-7,100,9");
 }
 
+// The counter gives the text of every number it passes, across each change of length and each
+// carry, from its start on; and its copy stays within its room.
+TEST(DecimalCounterTest, CountsAsTheNumbersAreWritten)
+{
+    struct Run {
+        std::uint64_t start;
+        std::uint64_t count;
+    };
+    const std::vector<Run> runs = {
+        {0, 1200},          {1, 100000},         {999990, 30},        {4294967290, 20},
+        {9999999999999990, 20}, {std::numeric_limits<std::uint64_t>::max() - 5, 5}, {10000000000000000000u - 3, 6},
+    };
+    for (const Run& run : runs) {
+        DecimalCounter counter(run.start);
+        for (std::uint64_t n = run.start; n - run.start < run.count; ++n, counter.next()) {
+            std::array<char, DecimalCounter::kRoom + 8> buffer;
+            buffer.fill('#');
+            char* end = counter.put(buffer.data());
+            ASSERT_EQ(std::string(buffer.data(), end), referenceOf(n)) << "counting from " << run.start;
+            for (std::size_t i = DecimalCounter::kRoom; i < buffer.size(); ++i)
+                ASSERT_EQ(buffer[i], '#') << "written past the room at " << n;
+        }
+    }
+}
+
+TEST(DecimalCounterTest, ResetStartsAgain)
+{
+    DecimalCounter counter(98);
+    counter.next();
+    counter.next();
+    counter.reset(1);
+    std::array<char, DecimalCounter::kRoom> buffer;
+    EXPECT_EQ(std::string(buffer.data(), counter.put(buffer.data())), "1");
+    counter.next();
+    EXPECT_EQ(std::string(buffer.data(), counter.put(buffer.data())), "2");
+}
+
 } // namespace
 } // namespace quillon

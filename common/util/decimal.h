@@ -120,4 +120,52 @@ inline char* putDecimal(char* out, std::int64_t n) noexcept
     return decimal_detail::putUnsigned64(out, static_cast<std::uint64_t>(n));
 }
 
+// A line number kept as its decimal text: each line copies the text and counts on by one,
+// carrying over the nines at its end, instead of converting the number anew. Counts from 0 to
+// 10^20 - 1, which no recording comes near.
+class DecimalCounter {
+public:
+    // The room that put() needs at its destination, whatever the count's length.
+    static constexpr std::size_t kRoom = kMaxDecimal64;
+
+    explicit DecimalCounter(std::uint64_t start = 1) noexcept { reset(start); }
+
+    void reset(std::uint64_t start) noexcept
+    {
+        // Zeros before the text, so that a carry past its first digit finds a digit to count on.
+        text_.fill('0');
+        char digits[kMaxDecimal64];
+        const auto length = static_cast<std::size_t>(putDecimal(digits, start) - digits);
+        first_ = kEnd - length;
+        std::memcpy(text_.data() + first_, digits, length);
+    }
+
+    // Writes the count at `at`, which must have room for kRoom characters, and gives the end of
+    // its text; the characters after it are scratch. One fixed-size copy, whatever the length.
+    char* put(char* at) const noexcept
+    {
+        std::memcpy(at, text_.data() + first_, kRoom);
+        return at + (kEnd - first_);
+    }
+
+    // Counts on by one.
+    void next() noexcept
+    {
+        std::size_t digit = kEnd - 1;
+        while (text_[digit] == '9') {
+            text_[digit] = '0';
+            --digit;
+        }
+        ++text_[digit];
+        if (digit < first_)
+            first_ = digit;
+    }
+
+private:
+    // The text ends at kEnd; the copy of kRoom characters from its first digit stays within.
+    static constexpr std::size_t kEnd = kMaxDecimal64;
+    std::array<char, kEnd + kRoom> text_{};
+    std::size_t first_ = kEnd;
+};
+
 } // namespace quillon
