@@ -75,8 +75,13 @@ private:
 
 LiveDataListener::LiveDataListener() noexcept
 {
-    for (std::size_t pid = 0; pid < rawTextBytes_.size(); ++pid)
-        rawTextBytes_[pid] = static_cast<std::uint8_t>(rawTextBytes(static_cast<std::uint8_t>(pid)));
+    for (std::size_t pid = 0; pid < pidColumns_.size(); ++pid) {
+        PidColumn& column = pidColumns_[pid];
+        char* end = putDecimal(column.text.data(), static_cast<std::uint32_t>(pid));
+        *end++ = ',';
+        column.length = static_cast<std::uint8_t>(end - column.text.data());
+        column.rawBytes = static_cast<std::uint8_t>(rawTextBytes(static_cast<std::uint8_t>(pid)));
+    }
 }
 
 void LiveDataListener::onCurrentData(const PidValue* value)
@@ -87,9 +92,10 @@ void LiveDataListener::onCurrentData(const PidValue* value)
     destFile_->writeFormatted(kLineRoom, [&](char* at) {
         at = sampleCounter_.put(at);
         *at++ = ',';
-        at = putDecimal(at, std::uint32_t{value->pid});
-        *at++ = ',';
-        if (const std::size_t rawBytes = rawTextBytes_[value->pid]; rawBytes > 0) {
+        const PidColumn& column = pidColumns_[value->pid];
+        std::memcpy(at, column.text.data(), column.text.size());
+        at += column.length;
+        if (const std::size_t rawBytes = column.rawBytes; rawBytes > 0) {
             constexpr const char* digits = "0123456789ABCDEF";
             *at++ = '0';
             *at++ = 'x';

@@ -43,8 +43,14 @@ public:
 private:
     OutputFile* destFile_ = nullptr;
     DecimalCounter sampleCounter_{1};
-    // rawTextBytes of every PID, looked up once.
-    std::array<std::uint8_t, 256> rawTextBytes_{};
+    // What a line takes from its PID, made once for every PID: the PID column with its comma
+    // (copied whole, the characters past its length being scratch) and rawTextBytes.
+    struct PidColumn {
+        std::array<char, 4> text{};
+        std::uint8_t length = 0;
+        std::uint8_t rawBytes = 0;
+    };
+    std::array<PidColumn, 256> pidColumns_{};
 };
 
 // Exports live-data logs (type 2): every stored frame goes, in recording order, through this
