@@ -483,6 +483,28 @@ void OutputFile::writeAll(const unsigned char* bytes, std::size_t count)
             fail(FileErrorKind::diskFull);
         done += static_cast<std::size_t>(put);
     }
+    startWriteback(count);
+}
+
+void OutputFile::startWriteback(std::size_t count) noexcept
+{
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    // The sync of close() would otherwise wait for all of a large CSV to reach the disk at the
+    // end: the disk starts on each megabyte of the temporary file as soon as it is written, while
+    // the rest is still being made, and the sync only waits for the last. The sync is still what
+    // says that the file is safe; a failure here is left to it.
+    if (tempPath_.empty())
+        return;
+    written_ += count;
+    constexpr std::uint64_t kWritebackStep = 1024 * 1024;
+    if (written_ - writebackFrom_ < kWritebackStep)
+        return;
+    (void)::sync_file_range(fd_, static_cast<off_t>(writebackFrom_), static_cast<off_t>(written_ - writebackFrom_),
+                            SYNC_FILE_RANGE_WRITE);
+    writebackFrom_ = written_;
+#else
+    (void)count;
+#endif
 }
 
 void OutputFile::flushBuffer()

@@ -210,6 +210,9 @@ private:
     void makeRoom(std::size_t most);
     void flushBuffer();
     void writeAll(const unsigned char* bytes, std::size_t count);
+    // Asks the system to start writing the temporary file's new bytes to the disk, a megabyte
+    // at a time, without waiting for it.
+    void startWriteback(std::size_t count) noexcept;
     // Raises the failure of error, after marking the output failed.
     [[noreturn]] void fail(int error);
     [[noreturn]] void fail(FileErrorKind kind);
@@ -227,6 +230,8 @@ private:
     int destinationLock_ = -1;    // the old destination, held locked until it is replaced
     std::size_t bufferFill_ = 0;
     std::unique_ptr<unsigned char[]> buffer_;
+    std::uint64_t written_ = 0;       // bytes of the temporary file written so far
+    std::uint64_t writebackFrom_ = 0; // the first of them whose writing to the disk is not started
 };
 
 // Removes the temporary file of the output being written, then ends the program as the signal
