@@ -66,8 +66,8 @@ void ComLogDb::writeRow(OutputFile& destFile, const DecimalCounter& row, const C
     // The whole row is formatted straight into the destination's buffer. The longest: the row
     // number, the byte count, the time, three blanks and the 16 bytes, the direction, the name
     // and detail with their scratch, the commas and the line end.
-    constexpr std::size_t kLongestRow = DecimalCounter::kRoom + 1 + 5 + 1 + kMaxDecimal32 + 1 + 3 + 3 * kFrameDataSize + 1 +
-                                        5 + kFrameDescriptionRoom + 2;
+    constexpr std::size_t kLongestRow = DecimalCounter::kRoom + 1 + 5 + 1 + kMaxDecimal32 + 1 + 3 +
+                                        3 * kFrameDataSize + 1 + 5 + kFrameDescriptionRoom + 2;
     destFile.writeFormatted(kLongestRow, [&](char* at) {
         at = row.put(at);
         *at++ = ',';

@@ -499,8 +499,8 @@ void OutputFile::startWriteback(std::size_t count) noexcept
     constexpr std::uint64_t kWritebackStep = 1024 * 1024;
     if (written_ - writebackFrom_ < kWritebackStep)
         return;
-    (void)::sync_file_range(fd_, static_cast<off_t>(writebackFrom_), static_cast<off_t>(written_ - writebackFrom_),
-                            SYNC_FILE_RANGE_WRITE);
+    (void)::sync_file_range(fd_, static_cast<off_t>(writebackFrom_),
+                            static_cast<off_t>(written_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
     writebackFrom_ = written_;
 #else
     (void)count;

@@ -213,10 +213,11 @@ constexpr std::array<DetailForm, 4> kCanFrameDetails{{
 constexpr bool describesWithinRoom()
 {
     constexpr std::size_t room = kFrameDescriptionRoom - kShortTextRoom;
-    for (const CommandRow& command : kCommands)
-        if (command.name.size + 1 + detailLength(command.usesCanLayout ? kCanCommandDetail : kStandardCommandDetail) >
-            room)
+    for (const CommandRow& command : kCommands) {
+        const DetailForm& detail = command.usesCanLayout ? kCanCommandDetail : kStandardCommandDetail;
+        if (command.name.size + 1 + detailLength(detail) > room)
             return false;
+    }
     for (const ResponseRow& response : kResponses) {
         std::size_t longest = std::max(detailLength(kModeAndPidDetail), detailLength(kErrorReportDetail));
         for (const DetailForm& form : kCanFrameDetails)

@@ -184,7 +184,10 @@ private:
     // The memory of one block of records, for one pass over them.
     class RecordBlock {
     public:
-        explicit RecordBlock(std::uint64_t size) : bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(size)) {}
+        explicit RecordBlock(std::uint64_t size)
+            : bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(size))
+        {
+        }
         std::uint8_t* get() const noexcept { return bytes_.get(); }
 
     private:

@@ -139,8 +139,13 @@ TEST(DecimalCounterTest, CountsAsTheNumbersAreWritten)
         std::uint64_t count;
     };
     const std::vector<Run> runs = {
-        {0, 1200},          {1, 100000},         {999990, 30},        {4294967290, 20},
-        {9999999999999990, 20}, {std::numeric_limits<std::uint64_t>::max() - 5, 5}, {10000000000000000000u - 3, 6},
+        {0, 1200},
+        {1, 100000},
+        {999990, 30},
+        {4294967290, 20},
+        {9999999999999990, 20},
+        {std::numeric_limits<std::uint64_t>::max() - 5, 5},
+        {10000000000000000000u - 3, 6},
     };
     for (const Run& run : runs) {
         DecimalCounter counter(run.start);

@@ -71,12 +71,12 @@ void expectSameFixedText(std::int32_t value, std::int32_t divisor, std::uint8_t 
 // length or rounding, the 32-bit limits, whose long texts no longer fit, and random values.
 TEST(FormatFixedFastPathTest, SameTextAsThroughTheBuilder)
 {
-    const std::int32_t divisors[] = {1,         10,        100,         1000,     10000, 100000, 1000000, 10000000,
-                                     100000000, 1000000000, 3,           7,        999,   1001,   65536,
-                                     std::numeric_limits<std::int32_t>::max()};
-    std::vector<std::int32_t> values = {0,           1,          -1,         4,       5,       -5,        49,
-                                        50,          -50,        499,        500,     -500,    999,       1000,
-                                        -1000,       999999,     -999999,    9999999, 99999999, 999999999,
+    const std::int32_t divisors[] = {1,       10,       100,       1000,       10000, 100000,
+                                     1000000, 10000000, 100000000, 1000000000, 3,     7,
+                                     999,     1001,     65536,     std::numeric_limits<std::int32_t>::max()};
+    std::vector<std::int32_t> values = {0,       1,        -1,        4,        5,         -5,     49,
+                                        50,      -50,      499,       500,      -500,      999,    1000,
+                                        -1000,   999999,   -999999,   9999999,  99999999,  999999999,
                                         std::numeric_limits<std::int32_t>::max(),
                                         std::numeric_limits<std::int32_t>::max() - 499,
                                         std::numeric_limits<std::int32_t>::min(),

@@ -288,8 +288,7 @@ TEST_F(FrameDescribeTest, FrameHexShowsTheGivenNumberOfBytesWithinItsRoom)
         std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(byte));
         all += std::string(pair) + " ";
     }
-    for (std::size_t shown : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{15}, std::size_t{16},
-                              std::size_t{17}, std::size_t{0xFFFF}}) {
+    for (std::size_t shown : std::vector<std::size_t>{0, 1, 7, 15, 16, 17, 0xFFFF}) {
         SCOPED_TRACE(shown);
         std::array<char, kFrameHexRoom + 8> buffer;
         buffer.fill('#');

@@ -46,7 +46,8 @@ PdbBuilder dynoRecording(std::size_t count, std::size_t numRecords)
     PdbBuilder builder;
     builder.type(1).appInfo(runAppInfoBlock({"Blocks", "", "", "", ""}, 100));
     for (std::size_t k = 0; k < count; ++k)
-        builder.addRecord(powerTorqueRecord(static_cast<std::uint16_t>(k * 13), static_cast<std::uint32_t>(k)));
+        builder.addRecord(
+            powerTorqueRecord(static_cast<std::uint16_t>(k * 13), static_cast<std::uint32_t>(k)));
     builder.numRecords(static_cast<std::uint16_t>(numRecords));
     return builder;
 }

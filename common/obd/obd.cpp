@@ -217,10 +217,12 @@ void Obd::handleConsecutiveFrame(const RecvFrame& frameIn)
     if (buffer->received < HoldingBuffer::capacity) {
         const std::size_t room = HoldingBuffer::capacity - buffer->received;
         // Nearly always the whole seven bytes, copied as a block of fixed size.
+        std::uint8_t* const to = buffer->payload + buffer->received;
+        const std::uint8_t* const from = frameIn.bytes + controlByte + 1;
         if (room >= consecutiveFrameData)
-            std::memcpy(buffer->payload + buffer->received, frameIn.bytes + controlByte + 1, consecutiveFrameData);
+            std::memcpy(to, from, consecutiveFrameData);
         else
-            std::memcpy(buffer->payload + buffer->received, frameIn.bytes + controlByte + 1, room);
+            std::memcpy(to, from, room);
     }
     buffer->received = static_cast<std::uint16_t>(buffer->received + consecutiveFrameData);
     if (buffer->received < buffer->totalLength)

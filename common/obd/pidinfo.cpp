@@ -243,8 +243,8 @@ void fixedInto(char (&field)[size], std::int32_t value, std::uint8_t decimals)
 
 // The value and text of one conversion of raw data.
 template <std::size_t size>
-void scaleInto(char (&field)[size], std::int32_t& valueOut, std::uint32_t raw, std::uint8_t decimals, double scale,
-               std::int32_t offset)
+void scaleInto(char (&field)[size], std::int32_t& valueOut, std::uint32_t raw, std::uint8_t decimals,
+               double scale, std::int32_t offset)
 {
     const double v = multiplyAddExtended(static_cast<double>(raw), scale, static_cast<double>(offset));
     // As scaleRaw: the product with 1000 is exact at 64 bits.
@@ -296,7 +296,8 @@ struct Conversion {
 };
 
 // convertPidValue for the PID of row, value not null.
-void convertWithRow(const PidRow& row, const Conversion& conversion, PidValue& value, const std::uint8_t* data)
+void convertWithRow(const PidRow& row, const Conversion& conversion, PidValue& value,
+                    const std::uint8_t* data)
 {
     value.hasEnglish = 0;
     clear(value.englishText);
@@ -325,8 +326,8 @@ void convertWithRow(const PidRow& row, const Conversion& conversion, PidValue& v
                   conversion.offset);
         break;
     case Source::ab:
-        scaleInto(value.metricText, value.metricValue, twoBytes(data), conversion.metricDecimals, conversion.scale,
-                  conversion.offset);
+        scaleInto(value.metricText, value.metricValue, twoBytes(data), conversion.metricDecimals,
+                  conversion.scale, conversion.offset);
         break;
     case Source::cd:
         scaleInto(value.metricText, value.metricValue, twoBytes(data + 2), conversion.metricDecimals,
@@ -413,8 +414,9 @@ int convertPidValue(const PidInfo& pidInfo, PidValue* value, const std::uint8_t*
     if (value == nullptr) {
         return 1;
     }
-    convertWithRow(rowOf(pidInfo.pid),
-                   {pidInfo.scale, pidInfo.offset, pidInfo.metricDecimals, pidInfo.englishDecimals}, *value, data);
+    const Conversion conversion{pidInfo.scale, pidInfo.offset, pidInfo.metricDecimals,
+                                pidInfo.englishDecimals};
+    convertWithRow(rowOf(pidInfo.pid), conversion, *value, data);
     return 0;
 }
 

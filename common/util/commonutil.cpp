@@ -31,8 +31,8 @@ std::int64_t magnitude(std::int64_t n)
 // The text of a value whose rounded form is too long for the fixed-point text with its
 // terminating zero (only values near the 32-bit limits with many decimals are): the builder
 // writes the whole pieces that fit, as its contract says.
-void formatThroughBuilder(char* text, bool negative, std::uint32_t whole, std::int64_t remainder, std::int64_t d,
-                          std::uint8_t decimals)
+void formatThroughBuilder(char* text, bool negative, std::uint32_t whole, std::int64_t remainder,
+                          std::int64_t d, std::uint8_t decimals)
 {
     TextBuilder os(text, kFixedTextSize);
     if (negative) {
