@@ -16,9 +16,9 @@ constexpr std::string_view columnLine = "Sample,PID,Value Metric,Value English\r
 // are written as "0x" and the bytes in uppercase hexadecimal digits in the metric column, with
 // the English column left empty: readable, unambiguous, and kept as text by a spreadsheet.
 
-// The room of the longest line: the counter's, PID, ten characters of raw bytes or the 12-byte and
-// 15-byte text fields (copied whole, whatever their texts' lengths), three commas and the line
-// end.
+// The room of the longest line: the counter's room, the PID, ten characters of raw bytes or
+// the 12-byte and 15-byte text fields (copied whole, whatever their texts' lengths), three
+// commas and the line end.
 constexpr std::size_t kLineRoom = DecimalCounter::kRoom + 3 + 12 + 15 + 3 + 2;
 
 // The length of a text field of a PID value: up to its terminating zero, and never past its
