@@ -1,8 +1,9 @@
 // quillon-bench: makes the largest recordings, exports each with the real quillon-export and
 // prints, per type, the input and CSV sizes, the lines, the wall time, the MB/s of CSV
 // written and the peak resident memory, beside the floor of the machine in the same run (the
-// time to copy a file of the same CSV size with cp). With --callgrind it also counts the
-// instructions per CSV line of each exporter under valgrind.
+// time to copy a file of the same CSV size with cp) and the time of the same copy synced to
+// the disk (dd with conv=fsync), which the export's own sync of its CSV cannot beat. With
+// --callgrind it also counts the instructions per CSV line of each exporter under valgrind.
 //
 //   quillon-bench --export PATH [--work DIR] [--runs N] [--callgrind]
 //
@@ -214,6 +215,7 @@ int main(int argc, char** argv)
     const std::string exportBinary = fs::absolute(options.exportBinary).string();
     fs::create_directories(options.work);
     const std::string cp = findProgram("cp");
+    const std::string dd = findProgram("dd");
 
     const std::vector<Recording> recordings{
         {"power/torque", "dyno-65535.pdb", [] { return bench::largePowerTorqueRun(bench::kMostRecords); }, 10,
@@ -230,8 +232,9 @@ int main(int argc, char** argv)
 
     std::printf("quillon-bench: %s, median of %d runs each, copy floor: %s of a file of the CSV's size\n\n",
                 exportBinary.c_str(), options.runs, cp.c_str());
-    std::printf("%-13s %11s %11s %9s %9s %8s %9s %9s %7s %7s %9s %9s\n", "type", "input B", "CSV B", "lines",
-                "wall ms", "MB/s", "peak MiB", "copy ms", "x copy", "target", "RSS lim.", "verdict");
+    std::printf("%-13s %11s %11s %9s %9s %8s %9s %9s %7s %9s %7s %7s %9s %9s\n", "type", "input B", "CSV B",
+                "lines", "wall ms", "MB/s", "peak MiB", "copy ms", "x copy", "sync ms", "x sync", "target",
+                "RSS lim.", "verdict");
     bool allMet = true;
     for (const Recording& recording : recordings) {
         const std::string source = options.work + "/" + recording.file;
@@ -248,14 +251,21 @@ int main(int argc, char** argv)
         const std::uintmax_t lines = countLines(csv);
         const std::string copy = options.work + "/copy-floor.csv";
         const Run copied = medianRun({cp, csv, copy}, copy, options.runs, options.work);
+        const std::vector<std::string> syncedCopy{dd, "if=" + csv, "of=" + copy, "bs=64K", "conv=fsync",
+                                                  "status=none"};
+        const Run synced = dd.empty() ? Run{} : medianRun(syncedCopy, copy, options.runs, options.work);
         const double ratio = exported.seconds / copied.seconds;
         const double rssLimitMiB = 2 * mebibytes(inputBytes) + 32;
         const double peakMiB = static_cast<double>(exported.peakKiB) / 1024.0;
         const bool met = ratio <= recording.timeFactor && peakMiB < rssLimitMiB;
         allMet = allMet && met;
-        std::printf("%-13s %11ju %11ju %9ju %9.1f %8.1f %9.1f %9.2f %7.1f %6.0fx %9.1f %9s\n", recording.type.c_str(),
-                    inputBytes, csvBytes, lines, exported.seconds * 1000, mebibytes(csvBytes) / exported.seconds,
-                    peakMiB, copied.seconds * 1000, ratio, recording.timeFactor, rssLimitMiB, met ? "met" : "MISSED");
+        const bool hasSynced = synced.status == 0 && synced.seconds > 0;
+        std::printf("%-13s %11ju %11ju %9ju %9.1f %8.1f %9.1f %9.2f %7.1f %9.2f %7.1f %6.0fx %9.1f %9s\n",
+                    recording.type.c_str(), inputBytes, csvBytes, lines, exported.seconds * 1000,
+                    mebibytes(csvBytes) / exported.seconds, peakMiB, copied.seconds * 1000, ratio,
+                    hasSynced ? synced.seconds * 1000 : 0.0,
+                    hasSynced ? exported.seconds / synced.seconds : 0.0,
+                    recording.timeFactor, rssLimitMiB, met ? "met" : "MISSED");
     }
 
     if (options.callgrind) {

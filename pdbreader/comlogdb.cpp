@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/util/decimal.h"
+
 namespace quillon {
 
 bool ComLogDb::exportToCsv(Recording& source, const Destination& destination)
@@ -29,8 +31,12 @@ bool ComLogDb::exportToCsv(Recording& source, const Destination& destination)
             // Rows count up from the record stored last; a record that the file does not hold
             // whole is left out of the numbering, and the pass ends with the past-the-end
             // message.
-            std::int64_t row = 0;
-            reader.readFrames([&](const ComLogRec& record) { writeRow(destFile, ++row, record); });
+            DecimalCounter row(1);
+            const std::uint32_t perTick = millisecondsPerTick(appInfo_.ticksPerSecond);
+            reader.readFrames([&](const ComLogRec& record) {
+                writeRow(destFile, row, record, perTick);
+                row.next();
+            });
         });
         destFile.close();
     });
@@ -46,33 +52,49 @@ void ComLogDb::writeHeader(OutputFile& destFile) const
     destFile.write("Sample,Bytes,Time (mS),Message (hex),Send/Recv\r\n");
 }
 
-void ComLogDb::writeRow(OutputFile& destFile, std::int64_t row, const ComLogRec& record) const
+void ComLogDb::writeRow(OutputFile& destFile, const DecimalCounter& row, const ComLogRec& record,
+                        std::uint32_t perTick) const
 {
-    destFile.writeDecimal(row);
-    destFile.write(',');
-    destFile.writeDecimal(record.length);
-    destFile.write(',');
-    checkTicksPerSecond(appInfo_.ticksPerSecond);
-    writeTimeField(destFile, record.ticks, appInfo_.ticksPerSecond);
-    destFile.write(',');
+    // A refused rate leaves the row number and byte count of the row it is met in.
+    if (appInfo_.ticksPerSecond > kMaxTicksPerSecond) {
+        destFile.writeFormatted(DecimalCounter::kRoom, [&row](char* at) { return row.put(at); });
+        destFile.write(',');
+        destFile.writeDecimal(record.length);
+        destFile.write(',');
+        checkTicksPerSecond(appInfo_.ticksPerSecond);
+    }
+    // The whole row is formatted straight into the destination's buffer. The longest: the row
+    // number, the byte count, the time, three blanks and the 16 bytes, the direction, the name
+    // and detail with their scratch, the commas and the line end.
+    constexpr std::size_t kLongestRow = DecimalCounter::kRoom + 1 + 5 + 1 + kMaxDecimal32 + 1 + 3 +
+                                        3 * kFrameDataSize + 1 + 5 + kFrameDescriptionRoom + 2;
+    destFile.writeFormatted(kLongestRow, [&](char* at) {
+        at = row.put(at);
+        *at++ = ',';
+        at = putDecimal(at, std::uint32_t{record.length});
+        *at++ = ',';
+        if (perTick != 0)
+            at = putDecimal(at, static_cast<std::int32_t>(perTick * record.ticks));
+        *at++ = ',';
 
-    // A received frame stands one byte's width further right than a sent one. A length above
-    // the 16 bytes that a record holds keeps its stored value in the Bytes field, while the
-    // message shows the 16 bytes there are.
-    const bool isSend = record.isSend != 0;
-    if (!isSend && record.length >= 1)
-        destFile.write("   ");
-    const std::size_t shown = std::min<std::size_t>(record.length, record.data.size());
-    for (std::size_t i = 0; i < shown; ++i)
-        writeHexByte(destFile, record.data[i]);
-    destFile.write(',');
+        // A received frame stands one byte's width further right than a sent one. A length
+        // above the 16 bytes that a record holds keeps its stored value in the Bytes field,
+        // while the message shows the 16 bytes there are.
+        const bool isSend = record.isSend != 0;
+        if (!isSend && record.length >= 1) {
+            std::memcpy(at, "   ", 3);
+            at += 3;
+        }
+        at = putFrameHex(at, record.data, record.length);
+        *at++ = ',';
 
-    destFile.write(isSend ? "SEND," : "recv,");
-    if (isSend)
-        describeSendFrame(destFile, record.data);
-    else
-        describeRecvFrame(destFile, record.data);
-    destFile.write("\r\n");
+        std::memcpy(at, isSend ? "SEND," : "recv,", 5);
+        at += 5;
+        at = isSend ? putSendFrameDescription(at, record.data) : putRecvFrameDescription(at, record.data);
+        *at++ = '\r';
+        *at++ = '\n';
+        return at;
+    });
 }
 
 } // namespace quillon

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/util/decimal.h"
 #include "pdbreader/db.h"
 #include "pdbreader/comlogreader.h"
 #include "pdbreader/framedescribe.h"
@@ -32,7 +33,9 @@ public:
     const ComLogAppInfo& appInfo() const noexcept { return appInfo_; }
 
 private:
-    void writeRow(OutputFile& destFile, std::int64_t row, const ComLogRec& record) const;
+    // One row; perTick is millisecondsPerTick of the log's rate.
+    void writeRow(OutputFile& destFile, const DecimalCounter& row, const ComLogRec& record,
+                  std::uint32_t perTick) const;
 
     ComLogAppInfo appInfo_;
 };

@@ -98,8 +98,7 @@ std::optional<std::int32_t> ticksToMilliseconds(std::uint32_t ticks, std::uint32
 {
     if (ticksPerSecond == 0)
         return std::nullopt;
-    const auto perTick = static_cast<std::uint32_t>(1000 / ticksPerSecond);
-    return static_cast<std::int32_t>(perTick * ticks);
+    return static_cast<std::int32_t>(millisecondsPerTick(ticksPerSecond) * ticks);
 }
 
 void writeTimeField(OutputFile& destFile, std::uint32_t ticks, std::uint32_t ticksPerSecond)

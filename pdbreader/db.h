@@ -144,6 +144,13 @@ void writeRunTitle(OutputFile& destFile, const RunAppInfo& appInfo);
 // nothing, since the rest of the recording is still worth having.
 std::optional<std::int32_t> ticksToMilliseconds(std::uint32_t ticks, std::uint32_t ticksPerSecond) noexcept;
 
+// The factor of ticksToMilliseconds, 1000 / ticksPerSecond truncated, for an exporter to take
+// once for all its lines; 0 for a rate of 0, which gives no time.
+constexpr std::uint32_t millisecondsPerTick(std::uint32_t ticksPerSecond) noexcept
+{
+    return ticksPerSecond != 0 ? 1000 / ticksPerSecond : 0;
+}
+
 // Writes the time field of a line: the milliseconds, or nothing when the rate is 0.
 void writeTimeField(OutputFile& destFile, std::uint32_t ticks, std::uint32_t ticksPerSecond);
 

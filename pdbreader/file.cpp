@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <charconv>
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 #include <fcntl.h>
@@ -487,6 +487,28 @@ void OutputFile::writeAll(const unsigned char* bytes, std::size_t count)
             fail(FileErrorKind::diskFull);
         done += static_cast<std::size_t>(put);
     }
+    startWriteback(count);
+}
+
+void OutputFile::startWriteback(std::size_t count) noexcept
+{
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    // The sync of close() would otherwise wait for all of a large CSV to reach the disk at the
+    // end: the disk starts on each megabyte of the temporary file as soon as it is written, while
+    // the rest is still being made, and the sync only waits for the last. The sync is still what
+    // says that the file is safe; a failure here is left to it.
+    if (tempPath_.empty())
+        return;
+    written_ += count;
+    constexpr std::uint64_t kWritebackStep = 1024 * 1024;
+    if (written_ - writebackFrom_ < kWritebackStep)
+        return;
+    (void)::sync_file_range(fd_, static_cast<off_t>(writebackFrom_),
+                            static_cast<off_t>(written_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+    writebackFrom_ = written_;
+#else
+    (void)count;
+#endif
 }
 
 void OutputFile::flushBuffer()
@@ -512,18 +534,13 @@ void OutputFile::writePastBuffer(const void* bytes, std::size_t count)
     bufferFill_ = count;
 }
 
-void OutputFile::writeDecimal(std::int64_t n)
+void OutputFile::makeRoom(std::size_t most)
 {
-    // Straight into the buffer when the longest number fits there.
-    constexpr std::size_t kLongest = 20;
-    if (fd_ >= 0 && kBufferSize - bufferFill_ >= kLongest) {
-        char* at = reinterpret_cast<char*>(buffer_.get() + bufferFill_);
-        bufferFill_ += static_cast<std::size_t>(std::to_chars(at, at + kLongest, n).ptr - at);
-        return;
-    }
-    char text[24];
-    const auto result = std::to_chars(text, text + sizeof text, n);
-    write(text, static_cast<std::size_t>(result.ptr - text));
+    if (fd_ < 0)
+        throw FileError(FileErrorKind::general, fullPath_);
+    if (most > kBufferSize)
+        throw std::length_error("OutputFile: a formatted piece larger than the buffer");
+    flushBuffer();
 }
 
 void OutputFile::flush()

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "common/util/decimal.h"
+
 namespace quillon {
 
 // The kinds of file failure, each with the one message text the user sees.
@@ -170,8 +172,23 @@ public:
         }
         writePastBuffer(&c, 1);
     }
+    // Formats a piece of at most `most` bytes (no more than kBufferSize) straight into the
+    // buffer, which saves building it elsewhere and copying it: format(char* at) writes the
+    // piece at `at` and gives its end. A format that raises leaves nothing of its piece behind.
+    template <typename Format>
+    void writeFormatted(std::size_t most, Format&& format)
+    {
+        if (fd_ < 0 || most > kBufferSize - bufferFill_)
+            makeRoom(most);
+        char* const at = reinterpret_cast<char*>(buffer_.get() + bufferFill_);
+        char* const end = std::forward<Format>(format)(at);
+        bufferFill_ += static_cast<std::size_t>(end - at);
+    }
     // Writes n as plain signed decimal: no leading zeros or blanks, "-" only when negative.
-    void writeDecimal(std::int64_t n);
+    void writeDecimal(std::int64_t n)
+    {
+        writeFormatted(kMaxDecimal64, [n](char* at) { return putDecimal(at, n); });
+    }
     // Writes out what is buffered, so that a failure to write it is raised here and not later.
     void flush();
     // Writes out the buffer, syncs the file and puts it in the destination's place; failures
@@ -189,8 +206,13 @@ private:
     // A write that does not fit in what is left of the buffer, an empty one (which copies
     // nothing) or one to a closed file.
     void writePastBuffer(const void* bytes, std::size_t count);
+    // Writes out the buffer so that a piece of `most` bytes fits; raises for a closed file.
+    void makeRoom(std::size_t most);
     void flushBuffer();
     void writeAll(const unsigned char* bytes, std::size_t count);
+    // Asks the system to start writing the temporary file's new bytes to the disk, a megabyte
+    // at a time, without waiting for it.
+    void startWriteback(std::size_t count) noexcept;
     // Raises the failure of error, after marking the output failed.
     [[noreturn]] void fail(int error);
     [[noreturn]] void fail(FileErrorKind kind);
@@ -208,6 +230,8 @@ private:
     int destinationLock_ = -1;    // the old destination, held locked until it is replaced
     std::size_t bufferFill_ = 0;
     std::unique_ptr<unsigned char[]> buffer_;
+    std::uint64_t written_ = 0;       // bytes of the temporary file written so far
+    std::uint64_t writebackFrom_ = 0; // the first of them whose writing to the disk is not started
 };
 
 // Removes the temporary file of the output being written, then ends the program as the signal

@@ -1,6 +1,7 @@
 #include "pdbreader/framedescribe.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/util/commonutil.h"
 
@@ -8,27 +9,71 @@ namespace quillon {
 
 namespace {
 
+// A short text kept in a fixed field of kShortTextRoom characters, so that it is copied as one
+// block of that size, with a few fixed moves, and not by a call that goes over its length.
+// What is copied past the text is scratch, which the next piece of the row overwrites.
+constexpr std::size_t kShortTextRoom = 24;
+
+struct ShortText {
+    std::array<char, kShortTextRoom> chars{};
+    std::size_t size = 0;
+
+    constexpr ShortText(const char* text) // NOLINT: the tables are written with literals
+    {
+        const std::string_view view(text);
+        if (view.size() > kShortTextRoom)
+            throw "a text of the frame tables is longer than its field";
+        std::copy(view.begin(), view.end(), chars.begin());
+        size = view.size();
+    }
+    constexpr std::string_view view() const noexcept { return {chars.data(), size}; }
+};
+
+char* putShortText(char* at, const ShortText& text) noexcept
+{
+    std::memcpy(at, text.chars.data(), kShortTextRoom);
+    return at + text.size;
+}
+
+// "xx " for every byte value, and a fourth character of scratch, so that each byte of a
+// message is written with one 4-byte copy.
+constexpr auto kHexTriples = [] {
+    std::array<std::array<char, 4>, 256> triples{};
+    for (std::size_t byte = 0; byte < triples.size(); ++byte) {
+        const auto digits = hex2(static_cast<std::uint8_t>(byte));
+        triples[byte] = {digits[0], digits[1], ' ', ' '};
+    }
+    return triples;
+}();
+
 // How a detail field is made from a frame: the lead text; then, when given, the first byte in
 // two hexadecimal digits and a blank; then, when given, the middle text, the second byte and a
 // blank.
 struct DetailForm {
     static constexpr int kNone = -1;
 
-    std::string_view lead;
+    ShortText lead;
     int firstByte = kNone;
-    std::string_view middle = {};
+    ShortText middle = "";
     int secondByte = kNone;
 };
 
-void writeDetail(OutputFile& destFile, const DetailForm& form, const FrameBytes& frame)
+char* putDetail(char* at, const DetailForm& form, const FrameBytes& frame) noexcept
 {
-    destFile.write(form.lead);
+    at = putShortText(at, form.lead);
     if (form.firstByte != DetailForm::kNone)
-        writeHexByte(destFile, frame[static_cast<std::size_t>(form.firstByte)]);
+        at = putHexByte(at, frame[static_cast<std::size_t>(form.firstByte)]);
     if (form.secondByte != DetailForm::kNone) {
-        destFile.write(form.middle);
-        writeHexByte(destFile, frame[static_cast<std::size_t>(form.secondByte)]);
+        at = putShortText(at, form.middle);
+        at = putHexByte(at, frame[static_cast<std::size_t>(form.secondByte)]);
     }
+    return at;
+}
+
+constexpr std::size_t detailLength(const DetailForm& form) noexcept
+{
+    return form.lead.size + (form.firstByte != DetailForm::kNone ? 3 : 0) +
+           (form.secondByte != DetailForm::kNone ? form.middle.size + 3 : 0);
 }
 
 // A code table indexed by byte value: row i + 1 of the table for a listed code, 0 (the
@@ -64,7 +109,7 @@ constexpr DetailForm kCanCommandDetail{"MODE ", 7, "PID ", 8};
 
 struct CommandRow {
     std::uint8_t code;
-    std::string_view name;
+    ShortText name;
     bool usesCanLayout;
 };
 
@@ -128,7 +173,7 @@ enum class ResponseDetail {
 
 struct ResponseRow {
     std::uint8_t code;
-    std::string_view name;
+    ShortText name;
     ResponseDetail detail;
 };
 
@@ -163,6 +208,28 @@ constexpr std::array<DetailForm, 4> kCanFrameDetails{{
     {"UNKNOWN FRAME "},
 }};
 
+// Every name with its comma and its longest detail fits in kFrameDescriptionRoom, with the
+// scratch that the copy of its last short text leaves behind.
+constexpr bool describesWithinRoom()
+{
+    constexpr std::size_t room = kFrameDescriptionRoom - kShortTextRoom;
+    for (const CommandRow& command : kCommands) {
+        const DetailForm& detail = command.usesCanLayout ? kCanCommandDetail : kStandardCommandDetail;
+        if (command.name.size + 1 + detailLength(detail) > room)
+            return false;
+    }
+    for (const ResponseRow& response : kResponses) {
+        std::size_t longest = std::max(detailLength(kModeAndPidDetail), detailLength(kErrorReportDetail));
+        for (const DetailForm& form : kCanFrameDetails)
+            longest = std::max(longest, detailLength(form));
+        if (response.name.size + 1 + longest > room)
+            return false;
+    }
+    return true;
+}
+
+static_assert(describesWithinRoom());
+
 const DetailForm& responseDetail(ResponseDetail detail, const FrameBytes& frame) noexcept
 {
     switch (detail) {
@@ -180,16 +247,30 @@ const DetailForm& responseDetail(ResponseDetail detail, const FrameBytes& frame)
 
 } // namespace
 
+char* putHexByte(char* at, std::uint8_t byte) noexcept
+{
+    std::memcpy(at, kHexTriples[byte].data(), 3);
+    return at + 3;
+}
+
+char* putFrameHex(char* at, const FrameBytes& frame, std::size_t shown) noexcept
+{
+    // All sixteen go in, each over the scratch of the one before; what lies past the shown
+    // bytes is scratch too. A loop of a fixed count without branches, unrolled.
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < kFrameDataSize; ++i)
+        std::memcpy(at + 3 * i, kHexTriples[frame[i]].data(), 4);
+    return at + 3 * std::min(shown, kFrameDataSize);
+}
+
 void writeHexByte(OutputFile& destFile, std::uint8_t byte)
 {
-    const auto digits = hex2(byte);
-    destFile.write(digits.data(), digits.size());
-    destFile.write(' ');
+    destFile.writeFormatted(3, [byte](char* at) { return putHexByte(at, byte); });
 }
 
 std::string_view commandName(std::uint8_t commandCode) noexcept
 {
-    return commandRow(commandCode).name;
+    return commandRow(commandCode).name.view();
 }
 
 bool usesCanLayout(std::uint8_t commandCode) noexcept
@@ -199,23 +280,35 @@ bool usesCanLayout(std::uint8_t commandCode) noexcept
 
 std::string_view responseName(std::uint8_t responseCode) noexcept
 {
-    return responseRow(responseCode).name;
+    return responseRow(responseCode).name.view();
+}
+
+char* putSendFrameDescription(char* at, const FrameBytes& frame) noexcept
+{
+    const CommandRow& command = commandRow(frame[kCommandCodeByte]);
+    at = putShortText(at, command.name);
+    *at++ = ',';
+    return putDetail(at, command.usesCanLayout ? kCanCommandDetail : kStandardCommandDetail, frame);
+}
+
+char* putRecvFrameDescription(char* at, const FrameBytes& frame) noexcept
+{
+    const ResponseRow& response = responseRow(frame[kResponseCodeByte]);
+    at = putShortText(at, response.name);
+    *at++ = ',';
+    return putDetail(at, responseDetail(response.detail, frame), frame);
 }
 
 void describeSendFrame(OutputFile& destFile, const FrameBytes& frame)
 {
-    const CommandRow& command = commandRow(frame[kCommandCodeByte]);
-    destFile.write(command.name);
-    destFile.write(',');
-    writeDetail(destFile, command.usesCanLayout ? kCanCommandDetail : kStandardCommandDetail, frame);
+    destFile.writeFormatted(kFrameDescriptionRoom,
+                            [&frame](char* at) { return putSendFrameDescription(at, frame); });
 }
 
 void describeRecvFrame(OutputFile& destFile, const FrameBytes& frame)
 {
-    const ResponseRow& response = responseRow(frame[kResponseCodeByte]);
-    destFile.write(response.name);
-    destFile.write(',');
-    writeDetail(destFile, responseDetail(response.detail, frame), frame);
+    destFile.writeFormatted(kFrameDescriptionRoom,
+                            [&frame](char* at) { return putRecvFrameDescription(at, frame); });
 }
 
 } // namespace quillon

@@ -1,10 +1,10 @@
 #include "pdbreader/livedatadb.h"
 
-#include <algorithm>
-#include <charconv>
+#include <bit>
 #include <cstring>
 
 #include "common/obd/pidinfo.h"
+#include "common/util/decimal.h"
 
 namespace quillon {
 
@@ -16,45 +16,44 @@ constexpr std::string_view columnLine = "Sample,PID,Value Metric,Value English\r
 // are written as "0x" and the bytes in uppercase hexadecimal digits in the metric column, with
 // the English column left empty: readable, unambiguous, and kept as text by a spreadsheet.
 
-// The longest line: counter, PID, ten characters of raw bytes or a 12-byte text, a 15-byte
-// text, three commas and the line end.
-constexpr std::size_t maxLineLength = 11 + 3 + 12 + 15 + 3 + 2;
+// The room of the longest line: the counter's room, the PID, ten characters of raw bytes or
+// the 12-byte and 15-byte text fields (copied whole, whatever their texts' lengths), three
+// commas and the line end.
+constexpr std::size_t kLineRoom = DecimalCounter::kRoom + 3 + 12 + 15 + 3 + 2;
 
-class LineBuilder {
-public:
-    void add(std::string_view text)
-    {
-        std::memcpy(line_.data() + length_, text.data(), text.size());
-        length_ += text.size();
-    }
-    void add(char c) { line_[length_++] = c; }
-    template <typename Int>
-    void addDecimal(Int n)
-    {
-        length_ = static_cast<std::size_t>(
-            std::to_chars(line_.data() + length_, line_.data() + line_.size(), n).ptr - line_.data());
-    }
-    void addHex(std::uint8_t byte)
-    {
-        constexpr const char* digits = "0123456789ABCDEF";
-        add(digits[byte >> 4]);
-        add(digits[byte & 0x0F]);
-    }
-    void writeTo(OutputFile& destFile) const { destFile.write(line_.data(), length_); }
-
-private:
-    std::array<char, maxLineLength> line_; // only the first length_ characters are written
-    std::size_t length_ = 0;
-};
-
-// A text field of a PID value: up to its terminating zero, and never past its width.
+// The length of a text field of a PID value: up to its terminating zero, and never past its
+// width. The zero is looked for eight bytes at a time: a byte of a word is zero where
+// (w - 0x01...) & ~w & 0x80... has its top bit, and the lowest such byte is the first zero (a
+// borrow can mark only the bytes above it).
 template <std::size_t N>
-std::string_view valueText(const char (&field)[N]) noexcept
+std::size_t fieldLength(const char (&field)[N]) noexcept
 {
-    std::size_t length = 0;
-    while (length < N && field[length] != '\0')
-        ++length;
-    return {field, length};
+    if constexpr (std::endian::native == std::endian::little && N >= 8 && N <= 16) {
+        constexpr std::uint64_t ones = 0x0101010101010101U;
+        constexpr std::uint64_t tops = 0x8080808080808080U;
+        std::uint64_t word;
+        std::memcpy(&word, field, 8);
+        if (const std::uint64_t zero = (word - ones) & ~word & tops; zero != 0)
+            return static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+        // The last eight bytes, which overlap the first word when N is below 16.
+        std::memcpy(&word, field + N - 8, 8);
+        if (const std::uint64_t zero = (word - ones) & ~word & tops; zero != 0)
+            return N - 8 + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+        return N;
+    } else {
+        std::size_t length = 0;
+        while (length < N && field[length] != '\0')
+            ++length;
+        return length;
+    }
+}
+
+// Copies a text field whole to at and gives the end of its text; what follows is scratch.
+template <std::size_t N>
+char* putField(char* at, const char (&field)[N]) noexcept
+{
+    std::memcpy(at, field, N);
+    return at + fieldLength(field);
 }
 
 // Points the listener at the destination for as long as it is open.
@@ -74,28 +73,48 @@ private:
 
 } // namespace
 
+LiveDataListener::LiveDataListener() noexcept
+{
+    for (std::size_t pid = 0; pid < pidColumns_.size(); ++pid) {
+        PidColumn& column = pidColumns_[pid];
+        char* end = putDecimal(column.text.data(), static_cast<std::uint32_t>(pid));
+        *end++ = ',';
+        column.length = static_cast<std::uint8_t>(end - column.text.data());
+        column.rawBytes = static_cast<std::uint8_t>(rawTextBytes(static_cast<std::uint8_t>(pid)));
+    }
+}
+
 void LiveDataListener::onCurrentData(const PidValue* value)
 {
     if (destFile_ == nullptr || value == nullptr)
         return;
-    LineBuilder line;
-    line.addDecimal(sampleCounter_);
-    line.add(',');
-    line.addDecimal(unsigned{value->pid});
-    line.add(',');
-    if (const int rawBytes = rawTextBytes(value->pid); rawBytes > 0) {
-        line.add("0x");
-        for (int i = 0; i < rawBytes && i < static_cast<int>(sizeof value->metricText); ++i)
-            line.addHex(static_cast<std::uint8_t>(value->metricText[i]));
-        line.add(',');
-    } else {
-        line.add(valueText(value->metricText));
-        line.add(',');
-        line.add(valueText(value->englishText));
-    }
-    line.add("\r\n");
-    line.writeTo(*destFile_);
-    ++sampleCounter_;
+    // The line is formatted straight into the destination's buffer.
+    destFile_->writeFormatted(kLineRoom, [&](char* at) {
+        at = sampleCounter_.put(at);
+        *at++ = ',';
+        const PidColumn& column = pidColumns_[value->pid];
+        std::memcpy(at, column.text.data(), column.text.size());
+        at += column.length;
+        if (const std::size_t rawBytes = column.rawBytes; rawBytes > 0) {
+            constexpr const char* digits = "0123456789ABCDEF";
+            *at++ = '0';
+            *at++ = 'x';
+            for (std::size_t i = 0; i < rawBytes && i < sizeof value->metricText; ++i) {
+                const auto byte = static_cast<std::uint8_t>(value->metricText[i]);
+                *at++ = digits[byte >> 4];
+                *at++ = digits[byte & 0x0F];
+            }
+            *at++ = ',';
+        } else {
+            at = putField(at, value->metricText);
+            *at++ = ',';
+            at = putField(at, value->englishText);
+        }
+        *at++ = '\r';
+        *at++ = '\n';
+        return at;
+    });
+    sampleCounter_.next();
 }
 
 LiveDataDb::LiveDataDb(MessageSink& sink) : Db(sink)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "common/obd/obd.h"
+#include "common/util/decimal.h"
 #include "pdbreader/db.h"
 #include "pdbreader/file.h"
 #include "pdbreader/livedatareader.h"
@@ -15,12 +17,14 @@ namespace quillon {
 // numbers the lines it writes, from 1 in every export.
 class LiveDataListener : public ObdListener {
 public:
+    LiveDataListener() noexcept;
+
     // The file the lines go to (not owned); nullptr writes nothing. Attaching a file starts the
     // numbering again.
     void setDestination(OutputFile* destFile) noexcept
     {
         destFile_ = destFile;
-        sampleCounter_ = 1;
+        sampleCounter_.reset(1);
     }
 
     void onDtcByStatus(const DtcStatusRecord*) override {}
@@ -38,7 +42,15 @@ public:
 
 private:
     OutputFile* destFile_ = nullptr;
-    std::int32_t sampleCounter_ = 1;
+    DecimalCounter sampleCounter_{1};
+    // What a line takes from its PID, made once for every PID: the PID column with its comma
+    // (copied whole, the characters past its length being scratch) and rawTextBytes.
+    struct PidColumn {
+        std::array<char, 4> text{};
+        std::uint8_t length = 0;
+        std::uint8_t rawBytes = 0;
+    };
+    std::array<PidColumn, 256> pidColumns_{};
 };
 
 // Exports live-data logs (type 2): every stored frame goes, in recording order, through this

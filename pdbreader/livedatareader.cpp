@@ -44,11 +44,16 @@ void LiveDataAppInfo::decode(const std::uint8_t* bytes) noexcept
 RecvFrame LiveDataReader::frameFromSample(const std::uint8_t* sample) noexcept
 {
     RecvFrame frame;
+    fillFrame(frame, sample);
+    return frame;
+}
+
+void LiveDataReader::fillFrame(RecvFrame& frame, const std::uint8_t* sample) noexcept
+{
     std::memcpy(frame.bytes, sample, kSampleSize);
     frame.ecu = 0;
     frame.timeStamp = -1;
     frame.protocol = protocolByCode[sample[1]];
-    return frame;
 }
 
 LiveDataAppInfo LiveDataReader::readAppInfo()
@@ -122,9 +127,11 @@ bool LiveDataReader::readChunk(std::uint64_t k)
     // remains of the count.
     const std::uint64_t wanted = k > 0 ? kSamplesPerChunk : sampleCount_ - kSamplesPerChunk * (chunks_ - 1);
     const std::uint64_t whole = std::min<std::uint64_t>(wanted, got / kSampleSize);
-    frames_.clear();
+    // Each frame is filled where it stays: one made aside and copied in would be read back
+    // in pieces other than those it was written in, which costs the processor a stall a frame.
+    frames_.resize(whole);
     for (std::uint64_t i = 0; i < whole; ++i)
-        frames_.push_back(frameFromSample(chunk_.data() + kSampleSize * i));
+        fillFrame(frames_[i], chunk_.data() + kSampleSize * i);
     return whole == wanted;
 }
 

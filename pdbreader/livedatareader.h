@@ -62,6 +62,8 @@ public:
 private:
     // How many of the chunks, from the first in the file on, start within the file.
     std::uint64_t chunksPresent(std::uint64_t chunks);
+    // frameFromSample into a frame in place.
+    static void fillFrame(RecvFrame& frame, const std::uint8_t* sample) noexcept;
     // Reads chunk k into frames_; false when it holds fewer whole samples than it should.
     bool readChunk(std::uint64_t k);
 

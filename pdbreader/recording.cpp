@@ -41,12 +41,11 @@ void RecordingReader::loadRecordList()
 {
     state_.entries.clear();
     state_.entries.reserve(state_.header.numRecords);
-    for (std::uint32_t k = 0; k < state_.header.numRecords; ++k) {
-        std::array<std::uint8_t, kRecordEntrySize> bytes{};
-        if (!readWhole(kRecordListOffset + kRecordEntrySize * k, bytes.data(), bytes.size()))
-            raisePastTheEnd();
-        state_.entries.push_back(RecordEntry::decode(bytes.data()));
-    }
+    const bool whole = readWholeRecords<kRecordEntrySize>(
+        kRecordListOffset, state_.header.numRecords,
+        [&](const std::uint8_t* bytes) { state_.entries.push_back(RecordEntry::decode(bytes)); });
+    if (!whole)
+        raisePastTheEnd();
 }
 
 void RecordingReader::checkAppInfoId(std::string_view text) const

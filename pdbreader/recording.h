@@ -8,6 +8,7 @@
 // which holds the reading steps that every kind of recording shares: the header, the record
 // list, the AppInfo check and block, and the records laid out after the block.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -116,16 +117,8 @@ protected:
     template <std::size_t RecordSize, typename Take>
     void readRecordsForwards(std::size_t appInfoSize, Take&& take)
     {
-        bool cut = false;
-        for (std::uint64_t k = 0; k < state_.header.numRecords; ++k) {
-            std::array<std::uint8_t, RecordSize> bytes;
-            if (!readWhole(recordOffset(state_.header, appInfoSize, RecordSize, k), bytes.data(), RecordSize)) {
-                cut = true; // the layout is fixed: every later record lies beyond the end too
-                break;
-            }
-            take(static_cast<const std::uint8_t*>(bytes.data()));
-        }
-        if (cut)
+        if (!readWholeRecords<RecordSize>(recordOffset(state_.header, appInfoSize, RecordSize, 0),
+                                          state_.header.numRecords, take))
             raisePastTheEnd();
     }
 
@@ -134,17 +127,46 @@ protected:
     template <std::size_t RecordSize, typename Take>
     void readRecordsBackwards(std::size_t appInfoSize, Take&& take)
     {
+        const std::uint64_t first = recordOffset(state_.header, appInfoSize, RecordSize, 0);
+        constexpr std::uint64_t perBlock = recordsPerBlock(RecordSize);
+        RecordBlock block(perBlock * RecordSize);
         bool cut = false;
-        for (std::uint64_t k = state_.header.numRecords; k-- > 0;) {
-            std::array<std::uint8_t, RecordSize> bytes;
-            if (!readWhole(recordOffset(state_.header, appInfoSize, RecordSize, k), bytes.data(), RecordSize)) {
+        // The blocks are laid out from the end, so that the last block in the file is a full
+        // one; within each, the records go out from its last to its first.
+        for (std::uint64_t end = state_.header.numRecords; end > 0;) {
+            const std::uint64_t start = end > perBlock ? end - perBlock : 0;
+            const std::uint64_t wanted = end - start;
+            const std::uint64_t whole =
+                readSome(first + RecordSize * start, block.get(), RecordSize * wanted) / RecordSize;
+            if (whole < wanted)
                 cut = true;
-                continue;
-            }
-            take(static_cast<const std::uint8_t*>(bytes.data()));
+            for (std::uint64_t i = whole; i-- > 0;)
+                take(static_cast<const std::uint8_t*>(block.get() + RecordSize * i));
+            end = start;
         }
         if (cut)
             raisePastTheEnd();
+    }
+
+    // Hands the count records of RecordSize bytes from offset on that the file holds whole to
+    // take(const std::uint8_t*), in file order; false when the file ends before the last. The
+    // records are read a block at a time and decoded from memory, not fetched one by one.
+    template <std::size_t RecordSize, typename Take>
+    bool readWholeRecords(std::uint64_t offset, std::uint64_t count, Take&& take)
+    {
+        constexpr std::uint64_t perBlock = recordsPerBlock(RecordSize);
+        RecordBlock block(perBlock * RecordSize);
+        for (std::uint64_t start = 0; start < count; start += perBlock) {
+            const std::uint64_t wanted = std::min(perBlock, count - start);
+            const std::uint64_t whole =
+                readSome(offset + RecordSize * start, block.get(), RecordSize * wanted) / RecordSize;
+            for (std::uint64_t i = 0; i < whole; ++i)
+                take(static_cast<const std::uint8_t*>(block.get() + RecordSize * i));
+            // The layout is fixed: every later record lies beyond the end too.
+            if (whole < wanted)
+                return false;
+        }
+        return true;
     }
 
     // Reads count bytes at offset; true when all arrived. On false the bytes are not to be used.
@@ -161,6 +183,26 @@ protected:
     ReadState& state() noexcept { return state_; }
 
 private:
+    // Records are read in blocks of at least the file's buffer size, which the file reads
+    // straight into the block instead of through its buffer.
+    static constexpr std::uint64_t recordsPerBlock(std::size_t recordSize) noexcept
+    {
+        return (InputFile::kBufferSize + recordSize - 1) / recordSize;
+    }
+
+    // The memory of one block of records, for one pass over them.
+    class RecordBlock {
+    public:
+        explicit RecordBlock(std::uint64_t size)
+            : bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(size))
+        {
+        }
+        std::uint8_t* get() const noexcept { return bytes_.get(); }
+
+    private:
+        std::unique_ptr<std::uint8_t[]> bytes_;
+    };
+
     Recording& recording_;
     MessageSink& sink_;
     ReadState& state_;

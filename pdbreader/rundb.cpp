@@ -1,8 +1,8 @@
 #include "pdbreader/rundb.h"
 
-#include <array>
-#include <charconv>
 #include <vector>
+
+#include "common/util/decimal.h"
 
 namespace quillon {
 
@@ -27,25 +27,25 @@ void writeRunLines(OutputFile& destFile, const std::vector<RunSample>& samples, 
         }
         checkTicksPerSecond(ticksPerSecond);
     }
-    // Each line is put together in one small buffer and written in one piece; the time is
+    // Each line is formatted straight into the destination's buffer; the time is
     // ticksToMilliseconds, with the quotient taken once.
-    const bool hasTime = ticksPerSecond != 0;
-    const std::uint32_t perTick = hasTime ? 1000u / ticksPerSecond : 0u;
-    // Each field is given the room of its longest form (11 characters for a signed 32-bit
-    // number), so the line never reaches the end of its buffer.
-    constexpr std::ptrdiff_t kField = 11;
-    std::array<char, 4 * kField> line;
-    std::int32_t sample = 1;
-    for (auto record = samples.rbegin(); record != samples.rend(); ++record, ++sample) {
-        char* at = std::to_chars(line.data(), line.data() + kField, sample).ptr;
-        *at++ = ',';
-        at = std::to_chars(at, at + kField, record->value).ptr;
-        *at++ = ',';
-        if (hasTime)
-            at = std::to_chars(at, at + kField, static_cast<std::int32_t>(perTick * record->ticks)).ptr;
-        *at++ = '\r';
-        *at++ = '\n';
-        destFile.write(line.data(), static_cast<std::size_t>(at - line.data()));
+    const std::uint32_t perTick = millisecondsPerTick(ticksPerSecond);
+    // The longest line: the sample number, a 16-bit value, a signed 32-bit time, two commas
+    // and the line end.
+    constexpr std::size_t kLongestLine = DecimalCounter::kRoom + 1 + 5 + 1 + kMaxDecimal32 + 2;
+    DecimalCounter sample(1);
+    for (auto record = samples.rbegin(); record != samples.rend(); ++record, sample.next()) {
+        destFile.writeFormatted(kLongestLine, [&](char* at) {
+            at = sample.put(at);
+            *at++ = ',';
+            at = putDecimal(at, std::uint32_t{record->value});
+            *at++ = ',';
+            if (perTick != 0)
+                at = putDecimal(at, static_cast<std::int32_t>(perTick * record->ticks));
+            *at++ = '\r';
+            *at++ = '\n';
+            return at;
+        });
     }
 }
 

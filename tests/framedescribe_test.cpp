@@ -1,5 +1,7 @@
 #include "pdbreader/framedescribe.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -245,6 +247,61 @@ TEST_F(FrameDescribeTest, DescriptionDoesNotDependOnEarlierFrames)
     EXPECT_EQ(written({{describeRecvFrame, first}, {describeRecvFrame, next}}), received(first) + alone);
     EXPECT_EQ(written({{describeRecvFrame, error}, {describeSendFrame, first}, {describeRecvFrame, next}}),
               received(error) + sent(first) + alone);
+}
+
+// The forms that build a row in memory: the same text as the file forms, nothing written past
+// the room they ask for, whatever the code and control bytes.
+TEST_F(FrameDescribeTest, InMemoryDescriptionsStayWithinTheirRoom)
+{
+    using Put = char* (*)(char*, const FrameBytes&) noexcept;
+    const std::vector<std::pair<Put, Describer>> forms = {{putSendFrameDescription, describeSendFrame},
+                                                          {putRecvFrameDescription, describeRecvFrame}};
+    std::vector<std::pair<Describer, FrameBytes>> calls;
+    std::string expected;
+    for (const auto& [put, describe] : forms) {
+        for (int code = 0; code < 256; ++code) {
+            for (int control : {0x00, 0x10, 0x20, 0x30, 0xFF}) {
+                const FrameBytes frame = frameOf({0xFF, static_cast<std::uint8_t>(code), 0xFF, 0xFF, 0xFF,
+                                                  static_cast<std::uint8_t>(control), 0xFF, 0xFF, 0xFF});
+                std::array<char, kFrameDescriptionRoom + 8> buffer;
+                buffer.fill('#');
+                char* end = put(buffer.data(), frame);
+                ASSERT_LE(end, buffer.data() + kFrameDescriptionRoom) << code;
+                for (std::size_t i = kFrameDescriptionRoom; i < buffer.size(); ++i)
+                    ASSERT_EQ(buffer[i], '#') << "written past the room for code " << code;
+                expected.append(buffer.data(), end);
+                calls.emplace_back(describe, frame);
+            }
+        }
+    }
+    EXPECT_EQ(written(calls), expected);
+}
+
+TEST_F(FrameDescribeTest, FrameHexShowsTheGivenNumberOfBytesWithinItsRoom)
+{
+    FrameBytes frame{};
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint8_t>(0x0F + 0x1F * i); // 0f 2e 4d ... every digit shape
+    std::string all;
+    for (std::uint8_t byte : frame) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(byte));
+        all += std::string(pair) + " ";
+    }
+    for (std::size_t shown : std::vector<std::size_t>{0, 1, 7, 15, 16, 17, 0xFFFF}) {
+        SCOPED_TRACE(shown);
+        std::array<char, kFrameHexRoom + 8> buffer;
+        buffer.fill('#');
+        char* end = putFrameHex(buffer.data(), frame, shown);
+        EXPECT_EQ(std::string(buffer.data(), end), all.substr(0, 3 * std::min<std::size_t>(shown, 16)));
+        for (std::size_t i = kFrameHexRoom; i < buffer.size(); ++i)
+            EXPECT_EQ(buffer[i], '#') << "written past the room at " << i;
+    }
+    // The one-byte form writes its three characters and nothing more.
+    std::array<char, 4> one;
+    one.fill('#');
+    EXPECT_EQ(putHexByte(one.data(), 0xA5), one.data() + 3);
+    EXPECT_EQ(std::string(one.data(), one.size()), "a5 #");
 }
 
 } // namespace

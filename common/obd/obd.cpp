@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* moduleName = "common/obd/obd";
 
-// Handler numbers in the order of Obd::handlers().
+// Handler numbers in the order of Obd::handlers_.
 enum HandlerIndex : std::uint8_t {
     mode1,
     mode2,
@@ -43,6 +43,25 @@ constexpr Route routes[] = {
     {0x57, -1, dtcStatus},  {0x58, -1, dtcByStatus},
 };
 
+// The routing table indexed by message byte 0: row i + 1 of routes for a listed code, 0 for a
+// code that no handler takes. Each code is listed once, so the index finds its one route.
+constexpr std::uint8_t noRoute = 0;
+constexpr std::array<std::uint8_t, 256> routeIndex = [] {
+    std::array<std::uint8_t, 256> index{};
+    for (std::size_t i = 0; i < std::size(routes); ++i)
+        index[routes[i].responseCode] = static_cast<std::uint8_t>(i + 1);
+    return index;
+}();
+
+constexpr bool routesListEachCodeOnce()
+{
+    for (std::size_t i = 0; i < std::size(routes); ++i)
+        if (routeIndex[routes[i].responseCode] != i + 1)
+            return false;
+    return true;
+}
+static_assert(routesListEachCodeOnce());
+
 // ISO 15765-2 protocol control byte, high nibble.
 constexpr std::uint8_t singleFrame = 0x0;
 constexpr std::uint8_t firstFrame = 0x1;
@@ -69,24 +88,20 @@ void emptyBuffer(HoldingBuffer& buffer) noexcept
 } // namespace
 
 Obd::Obd()
+    : handlers_{&mode1Handler_,       &mode2Handler_,     &storedDtcHandler_,  &clearDtcHandler_,
+                &o2SensorHandler_,    &monitorHandler_,   &pendingDtcHandler_, &controlHandler_,
+                &vehicleInfoHandler_, &dtcStatusHandler_, &dtcByStatusHandler_}
 {
     resetHoldingBuffers();
 }
 
 Obd::~Obd() = default;
 
-std::array<ModeHandler*, 11> Obd::handlers() noexcept
-{
-    return {&mode1Handler_,      &mode2Handler_,     &storedDtcHandler_, &clearDtcHandler_,
-            &o2SensorHandler_,   &monitorHandler_,   &pendingDtcHandler_, &controlHandler_,
-            &vehicleInfoHandler_, &dtcStatusHandler_, &dtcByStatusHandler_};
-}
-
 ObdListener* Obd::setListener(ObdListener* listener)
 {
     ObdListener* previous = listener_;
     listener_ = listener;
-    for (ModeHandler* handler : handlers())
+    for (ModeHandler* handler : handlers_)
         handler->setListener(listener);
     return previous;
 }
@@ -130,13 +145,13 @@ void Obd::dispatchMessage(const std::uint8_t* message, std::uint16_t length, std
     // negative response names its service only when it has a second byte.
     if (length == 0)
         return;
-    const auto route = std::find_if(std::begin(routes), std::end(routes), [message, length](const Route& r) {
-        return r.responseCode == message[0] &&
-               (r.requiredSecondByte < 0 || (length >= 2 && r.requiredSecondByte == message[1]));
-    });
-    if (route == std::end(routes))
+    const std::uint8_t routeNumber = routeIndex[message[0]];
+    if (routeNumber == noRoute)
         return;
-    ModeHandler* handler = handlers()[route->handler];
+    const Route* route = &routes[routeNumber - 1];
+    if (route->requiredSecondByte >= 0 && (length < 2 || route->requiredSecondByte != message[1]))
+        return;
+    ModeHandler* handler = handlers_[route->handler];
     if (route->handler == mode1 || route->handler == mode2)
         handler->handlePid(message, length, ecu, timeStamp, protocol, twoByteFuelTrim_);
     else
@@ -201,8 +216,13 @@ void Obd::handleConsecutiveFrame(const RecvFrame& frameIn)
     // Bytes beyond the payload's capacity are counted but not stored.
     if (buffer->received < HoldingBuffer::capacity) {
         const std::size_t room = HoldingBuffer::capacity - buffer->received;
-        std::memcpy(buffer->payload + buffer->received, frameIn.bytes + controlByte + 1,
-                    std::min<std::size_t>(consecutiveFrameData, room));
+        // Nearly always the whole seven bytes, copied as a block of fixed size.
+        std::uint8_t* const to = buffer->payload + buffer->received;
+        const std::uint8_t* const from = frameIn.bytes + controlByte + 1;
+        if (room >= consecutiveFrameData)
+            std::memcpy(to, from, consecutiveFrameData);
+        else
+            std::memcpy(to, from, room);
     }
     buffer->received = static_cast<std::uint16_t>(buffer->received + consecutiveFrameData);
     if (buffer->received < buffer->totalLength)

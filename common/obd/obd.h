@@ -78,7 +78,6 @@ public:
 private:
     void handleFirstFrame(const RecvFrame& frameIn);
     void handleConsecutiveFrame(const RecvFrame& frameIn);
-    std::array<ModeHandler*, 11> handlers() noexcept;
 
     Mode1Handler mode1Handler_;
     Mode2Handler mode2Handler_;
@@ -91,6 +90,9 @@ private:
     VehicleInfoHandler vehicleInfoHandler_;
     DtcStatusHandler dtcStatusHandler_;
     DtcByStatusHandler dtcByStatusHandler_;
+
+    // The handlers above by handler number, the order of the routing table.
+    std::array<ModeHandler*, 11> handlers_;
 
     ObdListener* listener_ = nullptr; // not owned
 

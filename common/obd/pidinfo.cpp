@@ -228,18 +228,127 @@ std::int32_t englishValueOf(English conversion, std::int32_t m)
     return 0;
 }
 
-// The text of one conversion, made at full formatter size and then copied into its field.
+// The fixed-point text of value in thousandths, made at full formatter size and then copied
+// into its field, cut so that the terminating zero always fits, and zero after the text. The
+// text is made in a cleared buffer, so that the field is copied whole, in fixed moves.
 template <std::size_t size>
-void scaleInto(char (&field)[size], std::int32_t& valueOut, const std::uint8_t* data, bool twoBytes,
-               std::uint8_t decimals, double scale, std::int32_t offset)
+void fixedInto(char (&field)[size], std::int32_t value, std::uint8_t decimals)
 {
-    char text[16];
-    if (twoBytes) {
-        scaleTwoBytes(data, text, &valueOut, decimals, scale, offset);
-    } else {
-        scaleOneByte(data, text, &valueOut, decimals, scale, offset);
+    static_assert(size <= 16);
+    char text[16] = {};
+    formatFixed(value, text, 1000, decimals);
+    std::memcpy(field, text, size - 1);
+    field[size - 1] = '\0';
+}
+
+// The value and text of one conversion of raw data.
+template <std::size_t size>
+void scaleInto(char (&field)[size], std::int32_t& valueOut, std::uint32_t raw, std::uint8_t decimals,
+               double scale, std::int32_t offset)
+{
+    const double v = multiplyAddExtended(static_cast<double>(raw), scale, static_cast<double>(offset));
+    // As scaleRaw: the product with 1000 is exact at 64 bits.
+    valueOut = truncateToInt32(v * 1000.0);
+    fixedInto(field, valueOut, decimals);
+}
+
+std::uint32_t twoBytes(const std::uint8_t* data)
+{
+    return static_cast<std::uint32_t>(data[0]) * 256U + data[1];
+}
+
+// The data bytes of an entry of the row's PIDs: the flag gives the fuel trims their second.
+int dataBytesOf(const PidRow& row, std::uint8_t twoByteFuelTrim)
+{
+    return row.twoBytesWithFlag && twoByteFuelTrim != 0 ? 2 : row.dataBytes;
+}
+
+// Copies the data bytes of one entry, at most four by the table, without a library call.
+void copyDataBytes(std::uint8_t (&to)[15], const std::uint8_t* from, std::uint32_t count)
+{
+    switch (count) {
+    case 4:
+        to[3] = from[3];
+        [[fallthrough]];
+    case 3:
+        to[2] = from[2];
+        [[fallthrough]];
+    case 2:
+        to[1] = from[1];
+        [[fallthrough]];
+    case 1:
+        to[0] = from[0];
+        [[fallthrough]];
+    case 0:
+        break;
+    default:
+        std::memcpy(to, from, count < sizeof to ? count : sizeof to);
+        break;
     }
-    copyText(field, text);
+}
+
+// What convertPidValue takes from its PidInfo besides the PID.
+struct Conversion {
+    double scale;
+    std::int32_t offset;
+    std::uint8_t metricDecimals;
+    std::uint8_t englishDecimals;
+};
+
+// convertPidValue for the PID of row, value not null.
+void convertWithRow(const PidRow& row, const Conversion& conversion, PidValue& value,
+                    const std::uint8_t* data)
+{
+    value.hasEnglish = 0;
+    clear(value.englishText);
+    clear(value.metricText);
+    clear(value.auxText);
+    clear(value.auxUnit);
+    // Not only the texts: a PID that sets no value must not show the last PID's.
+    value.metricValue = 0;
+    value.englishValue = 0;
+
+    switch (row.source) {
+    case Source::bitSet:
+        value.hasEnglish = data[0];
+        std::memcpy(value.englishText, data + 1, 3);
+        std::memcpy(value.metricText, data, 4);
+        break;
+    case Source::troubleCode:
+        formatTroubleCode(data, value.metricText);
+        break;
+    case Source::rawBytes:
+        std::memcpy(value.metricText, data, row.dataBytes);
+        break;
+    case Source::a:
+    case Source::aWithAux:
+        scaleInto(value.metricText, value.metricValue, data[0], conversion.metricDecimals, conversion.scale,
+                  conversion.offset);
+        break;
+    case Source::ab:
+        scaleInto(value.metricText, value.metricValue, twoBytes(data), conversion.metricDecimals,
+                  conversion.scale, conversion.offset);
+        break;
+    case Source::cd:
+        scaleInto(value.metricText, value.metricValue, twoBytes(data + 2), conversion.metricDecimals,
+                  conversion.scale, conversion.offset);
+        break;
+    case Source::nothing:
+        break;
+    }
+
+    if (row.english != English::none) {
+        value.englishValue = englishValueOf(row.english, value.metricValue);
+        fixedInto(value.englishText, value.englishValue, conversion.englishDecimals);
+        value.hasEnglish = 1;
+    }
+
+    // The second value: short-term fuel trim of the sensor, unless B says it is not used.
+    if (row.source == Source::aWithAux && data[1] != 0xFF) {
+        std::int32_t ignored = 0;
+        scaleInto(value.auxText, ignored, data[1], 1, 0.78125, -100);
+        copyText(value.auxUnit, "%");
+    }
 }
 
 } // namespace
@@ -254,8 +363,7 @@ void PidInfo::init(std::uint8_t modeIn, std::uint8_t pidIn, std::uint8_t twoByte
     pid = pidIn;
     scale = row.scale;
     offset = row.offset;
-    const int dataBytes = row.twoBytesWithFlag && twoByteFuelTrim != 0 ? 2 : row.dataBytes;
-    size = 1 + dataBytes + (modeIn == 2 ? 1 : 0);
+    size = 1 + dataBytesOf(row, twoByteFuelTrim) + (modeIn == 2 ? 1 : 0);
     hasEnglish = row.english != English::none;
     englishMaxText = row.englishRange.maxText;
     englishMinText = row.englishRange.minText;
@@ -306,59 +414,9 @@ int convertPidValue(const PidInfo& pidInfo, PidValue* value, const std::uint8_t*
     if (value == nullptr) {
         return 1;
     }
-    value->hasEnglish = 0;
-    clear(value->englishText);
-    clear(value->metricText);
-    clear(value->auxText);
-    clear(value->auxUnit);
-    // Not only the texts: a PID that sets no value must not show the last PID's.
-    value->metricValue = 0;
-    value->englishValue = 0;
-
-    const PidRow& row = rowOf(pidInfo.pid);
-    switch (row.source) {
-    case Source::bitSet:
-        value->hasEnglish = data[0];
-        std::memcpy(value->englishText, data + 1, 3);
-        std::memcpy(value->metricText, data, 4);
-        break;
-    case Source::troubleCode:
-        formatTroubleCode(data, value->metricText);
-        break;
-    case Source::rawBytes:
-        std::memcpy(value->metricText, data, row.dataBytes);
-        break;
-    case Source::a:
-    case Source::aWithAux:
-        scaleInto(value->metricText, value->metricValue, data, false, pidInfo.metricDecimals, pidInfo.scale,
-                  pidInfo.offset);
-        break;
-    case Source::ab:
-        scaleInto(value->metricText, value->metricValue, data, true, pidInfo.metricDecimals, pidInfo.scale,
-                  pidInfo.offset);
-        break;
-    case Source::cd:
-        scaleInto(value->metricText, value->metricValue, data + 2, true, pidInfo.metricDecimals,
-                  pidInfo.scale, pidInfo.offset);
-        break;
-    case Source::nothing:
-        break;
-    }
-
-    if (row.english != English::none) {
-        value->englishValue = englishValueOf(row.english, value->metricValue);
-        char text[16];
-        formatFixed(value->englishValue, text, 1000, pidInfo.englishDecimals);
-        copyText(value->englishText, text);
-        value->hasEnglish = 1;
-    }
-
-    // The second value: short-term fuel trim of the sensor, unless B says it is not used.
-    if (row.source == Source::aWithAux && data[1] != 0xFF) {
-        std::int32_t ignored = 0;
-        scaleInto(value->auxText, ignored, data + 1, false, 1, 0.78125, -100);
-        copyText(value->auxUnit, "%");
-    }
+    const Conversion conversion{pidInfo.scale, pidInfo.offset, pidInfo.metricDecimals,
+                                pidInfo.englishDecimals};
+    convertWithRow(rowOf(pidInfo.pid), conversion, *value, data);
     return 0;
 }
 
@@ -380,22 +438,20 @@ int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t*
     std::uint32_t position = 1;
     while (position < length) {
         const std::uint8_t pid = response[position];
-        PidInfo pidInfo;
-        pidInfo.init(value.mode, pid, twoByteFuelTrim);
+        // The PID's row gives what PidInfo::init would: the entry's size and the conversion.
+        const PidRow& row = rowOf(pid);
         // An entry that the response ends inside is not decoded: its missing bytes would be
         // whatever lies beyond the message. The walk ends there.
-        const auto size = static_cast<std::uint32_t>(pidInfo.size);
+        const auto size = static_cast<std::uint32_t>(1 + dataBytesOf(row, twoByteFuelTrim)) + (dataStart - 1);
         if (size > length - position) {
             break;
         }
         value.pid = pid;
         const std::uint8_t* data = response + position + dataStart;
-        result = convertPidValue(pidInfo, &value, data);
+        convertWithRow(row, {row.scale, row.offset, row.metricDecimals, row.englishDecimals}, value, data);
+        result = 0;
         clear(value.rawData);
-        std::memcpy(value.rawData, data, size - dataStart);
-        if (result != 0) {
-            break;
-        }
+        copyDataBytes(value.rawData, data, size - dataStart);
         handler.notify(value);
         if (!isCan) {
             break; // a response of the older protocols carries one PID

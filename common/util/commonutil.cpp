@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "common/obd/palmerrmsg.h"
+#include "common/util/decimal.h"
 #include "common/util/textbuilder.h"
 
 namespace quillon {
@@ -18,12 +20,87 @@ constexpr std::uint8_t kMaxDecimals = 10;
 
 std::int64_t powerOfTen(unsigned exponent)
 {
-    std::int64_t p = 1;
-    for (unsigned i = 0; i < exponent; ++i) {
-        p *= 10;
-    }
-    return p;
+    return static_cast<std::int64_t>(decimal_detail::kPowersOfTen[exponent]);
 }
+
+std::int64_t magnitude(std::int64_t n)
+{
+    return n < 0 ? -n : n;
+}
+
+// The text of a value whose rounded form is too long for the fixed-point text with its
+// terminating zero (only values near the 32-bit limits with many decimals are): the builder
+// writes the whole pieces that fit, as its contract says.
+void formatThroughBuilder(char* text, bool negative, std::uint32_t whole, std::int64_t remainder,
+                          std::int64_t d, std::uint8_t decimals)
+{
+    TextBuilder os(text, kFixedTextSize);
+    if (negative) {
+        os.putChar('-');
+    }
+    os.appendULong(whole);
+    if (decimals > 0) {
+        os.putChar('.');
+        char frac[kMaxDecimals + 1];
+        for (std::uint8_t i = 0; i < decimals; ++i) {
+            remainder *= 10;
+            frac[i] = static_cast<char>('0' + remainder / d);
+            remainder %= d;
+        }
+        frac[decimals] = '\0';
+        os.appendText(frac);
+    }
+    os.apply(TextBuilder::ends);
+}
+
+// formatFixed after its checks. divisor and step are integers or std::integral_constant, so
+// that the common case, thousandths, is divided by constants, which the compiler turns into
+// multiplications.
+template <typename Divisor, typename Step>
+void formatRounded(std::int32_t value, char* text, Divisor divisor, Step step, std::uint8_t decimals)
+{
+    // 64-bit arithmetic throughout, so that rounding the largest values up and taking the
+    // magnitude of the smallest cannot overflow.
+    std::int64_t v = value;
+    const std::int64_t d = divisor;
+    const std::int64_t s = step;
+    if (s > 1) {
+        const std::int64_t r = magnitude(v % s);
+        std::int64_t q = v / s;
+        if (r >= s / 2) {
+            q += v >= 0 ? 1 : -1;
+        }
+        v = q * s;
+    }
+    const bool negative = v < 0;
+    const auto whole = static_cast<std::uint32_t>(magnitude(v / d));
+    // The fraction digits by long division of the remainder: exactly |v mod d| / step with
+    // leading zeros for a power-of-ten divisor, and exact trailing zeros past its digits.
+    std::int64_t remainder = magnitude(v % d);
+    const std::size_t length =
+        (negative ? 1 : 0) + decimal_detail::digitCount(whole) + (decimals > 0 ? 1 + decimals : 0);
+    if (length >= kFixedTextSize) {
+        formatThroughBuilder(text, negative, whole, remainder, d, decimals);
+        return;
+    }
+    char* at = text;
+    if (negative) {
+        *at++ = '-';
+    }
+    at = putDecimal(at, whole);
+    if (decimals > 0) {
+        *at++ = '.';
+        for (std::uint8_t i = 0; i < decimals; ++i) {
+            remainder *= 10;
+            *at++ = static_cast<char>('0' + remainder / d);
+            remainder %= d;
+        }
+    }
+    *at = '\0';
+}
+
+template <std::int64_t N>
+using Constant = std::integral_constant<std::int64_t, N>;
 
 } // namespace
 
@@ -41,43 +118,27 @@ char* formatFixed(std::int32_t value, char* text, std::int32_t divisor, std::uin
         reportError(kModule, __LINE__, "Fixed-point decimals out of range");
         decimals = kMaxDecimals;
     }
-
-    // 64-bit arithmetic throughout, so that rounding the largest values up and taking the
-    // magnitude of the smallest cannot overflow.
-    std::int64_t v = value;
+    // The step that the value is rounded to: divisor / 10^decimals, 1 when there are more
+    // decimals than that.
+    if (divisor == 1000) {
+        switch (decimals) {
+        case 0:
+            formatRounded(value, text, Constant<1000>{}, Constant<1000>{}, decimals);
+            return text;
+        case 1:
+            formatRounded(value, text, Constant<1000>{}, Constant<100>{}, decimals);
+            return text;
+        case 2:
+            formatRounded(value, text, Constant<1000>{}, Constant<10>{}, decimals);
+            return text;
+        default:
+            formatRounded(value, text, Constant<1000>{}, Constant<1>{}, decimals);
+            return text;
+        }
+    }
     const std::int64_t d = divisor;
     const std::int64_t scaleOfDecimals = powerOfTen(decimals);
-    const std::int64_t step = d >= scaleOfDecimals ? d / scaleOfDecimals : 1;
-    if (step > 1) {
-        const std::int64_t r = v % step < 0 ? -(v % step) : v % step;
-        std::int64_t q = v / step;
-        if (r >= step / 2) {
-            q += v >= 0 ? 1 : -1;
-        }
-        v = q * step;
-    }
-
-    TextBuilder os(text, kFixedTextSize);
-    if (v < 0) {
-        os.putChar('-');
-    }
-    const std::int64_t whole = v / d < 0 ? -(v / d) : v / d;
-    os.appendULong(static_cast<std::uint32_t>(whole));
-    if (decimals > 0) {
-        os.putChar('.');
-        // The fraction digits by long division of the remainder: exactly |v mod d| / step with
-        // leading zeros for a power-of-ten divisor, and exact trailing zeros past its digits.
-        char frac[kMaxDecimals + 1];
-        std::int64_t remainder = v % d < 0 ? -(v % d) : v % d;
-        for (std::uint8_t i = 0; i < decimals; ++i) {
-            remainder *= 10;
-            frac[i] = static_cast<char>('0' + remainder / d);
-            remainder %= d;
-        }
-        frac[decimals] = '\0';
-        os.appendText(frac);
-    }
-    os.apply(TextBuilder::ends);
+    formatRounded(value, text, d, d >= scaleOfDecimals ? d / scaleOfDecimals : 1, decimals);
     return text;
 }
 
