@@ -55,6 +55,11 @@ std::string sameFileText(const std::string& destPath)
            " is the recording being exported; choose another file for the CSV output.";
 }
 
+std::string sameFileCanLogText(const std::string& destPath)
+{
+    return "The destination " + destPath + " is the recording being exported; choose another file for the CAN log.";
+}
+
 std::string notACommunicationLogText(const ExportForm& form, std::uint32_t type)
 {
     const std::string_view format = form.output == ExportForm::Output::asc ? "asc" : "candump";
@@ -146,7 +151,7 @@ ExportOutcome ExportCommand::exportTo(Recording& source, const Destination& dest
     // here; the output checks it again when it opens and when it takes the destination's
     // place, so that no race can make it replace the recording.
     if (isSameFile(source.file(), destPath))
-        return refuse(sameFileText(destPath));
+        return refuse(form_.isCanLog() ? sameFileCanLogText(destPath) : sameFileText(destPath));
     PdbHeader header;
     try {
         header = source.header();

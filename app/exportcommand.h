@@ -55,6 +55,9 @@ struct ExportForm {
     bool isCanLog() const noexcept { return output == Output::candump || output == Output::asc; }
 };
 
+// The same for a CAN log.
+std::string sameFileCanLogText(const std::string& destPath);
+
 // The refusal of a CAN log for a recording that is no communication log, of the given type.
 std::string notACommunicationLogText(const ExportForm& form, std::uint32_t type);
 
