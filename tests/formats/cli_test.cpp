@@ -2,6 +2,7 @@
 // and messages, and the usage errors of values and combinations that make no sense.
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ struct OptionCase {
     std::optional<std::string> text;   // its text, or nothing when it must not exist
     std::string out = "";              // standard output
 };
+
+void PrintTo(const OptionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::string kNote = "quillon-export: scan.pdb: 1 frame left out that is not a CAN frame "
                           "(other protocols, interface settings and reports)\n";

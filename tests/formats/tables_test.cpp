@@ -3,6 +3,7 @@
 // and the wide layout of live-data logs.
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ struct RunCase {
     std::string table;
     std::vector<std::string> messages;
 };
+
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RunTableTest : public FormatsTest, public ::testing::WithParamInterface<RunCase> {};
 

@@ -2,6 +2,7 @@
 // and the CAN frames within communication-log records.
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct FieldCase {
     std::string text;
     std::string written;
 };
+
+void PrintTo(const FieldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CsvFieldTest : public ::testing::TestWithParam<FieldCase> {};
 
@@ -104,6 +110,11 @@ struct FrameCase {
     std::optional<std::uint16_t> length; // default: the bytes given
     std::optional<CanFrame> frame;
 };
+
+void PrintTo(const FrameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 CanFrame can(std::uint32_t id, bool extended, std::vector<std::uint8_t> data)
 {
