@@ -30,12 +30,12 @@ inline constexpr std::string_view kComLogTableHeader =
 // default export shows it, and the rows that could be read are written. A rate that gives no
 // times (0, or above 1000 ticks per second) is said once and leaves the time cells empty: the
 // values are still worth having, and the columns stay those of every other table of the kind.
-// True when the table was written without a message.
+// True when the table was written with every time.
 bool writeRunTable(Recording& source, const Destination& destination, MessageSink& sink, const RunTableForm& form);
 
 // The same for a communication log: Frame (from 1), Time (s), Direction (sent, received),
 // Length (bytes) as stored, Data (hex) with the bytes the record holds, and the Name and Detail
-// of the default CSV.
+// of the default CSV. True when every frame was written with its time.
 bool writeComLogTable(Recording& source, const Destination& destination, MessageSink& sink);
 
 } // namespace quillon
