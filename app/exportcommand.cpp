@@ -3,6 +3,11 @@
 #include <filesystem>
 #include <utility>
 
+#include "analysis/vehiclepids.h"
+#include "formats/candump.h"
+#include "formats/tablecsv.h"
+#include "formats/vectorasc.h"
+
 namespace quillon {
 
 namespace {
@@ -10,6 +15,23 @@ namespace {
 bool isConvertibleOlderVersion(std::uint16_t version)
 {
     return version >= 30002 && version <= 30005;
+}
+
+// The names and units of the live-data table's columns: those of the vehicle report.
+PidHeading pidHeading(std::uint8_t pid)
+{
+    const analysis::PidDescription description = analysis::describePid(pid);
+    return {description.name, description.metricUnit, description.englishUnit};
+}
+
+std::string_view typeName(std::uint32_t type) noexcept
+{
+    switch (type) {
+    case PowerTorqueDb::kType: return "a dyno run";
+    case LiveDataDb::kType: return "a live-data log";
+    case AccelerationDb::kType: return "an acceleration run";
+    default: return "of another type";
+    }
 }
 
 } // namespace
@@ -31,6 +53,27 @@ std::string sameFileText(const std::string& destPath)
 {
     return "The destination " + destPath +
            " is the recording being exported; choose another file for the CSV output.";
+}
+
+std::string sameFileCanLogText(const std::string& destPath)
+{
+    return "The destination " + destPath + " is the recording being exported; choose another file for the CAN log.";
+}
+
+std::string notACommunicationLogText(const ExportForm& form, std::uint32_t type)
+{
+    const std::string_view format = form.output == ExportForm::Output::asc ? "asc" : "candump";
+    return "--format " + std::string(format) + " writes the CAN frames of communication logs; this recording is " +
+           std::string(typeName(type)) + ".";
+}
+
+std::string_view extensionOf(const ExportForm& form) noexcept
+{
+    switch (form.output) {
+    case ExportForm::Output::candump: return ".log";
+    case ExportForm::Output::asc: return ".asc";
+    default: return ".csv";
+    }
 }
 
 std::string sourcePathFromText(std::string_view text, std::size_t maxCharacters)
@@ -108,7 +151,7 @@ ExportOutcome ExportCommand::exportTo(Recording& source, const Destination& dest
     // here; the output checks it again when it opens and when it takes the destination's
     // place, so that no race can make it replace the recording.
     if (isSameFile(source.file(), destPath))
-        return refuse(sameFileText(destPath));
+        return refuse(form_.isCanLog() ? sameFileCanLogText(destPath) : sameFileText(destPath));
     PdbHeader header;
     try {
         header = source.header();
@@ -120,6 +163,8 @@ ExportOutcome ExportCommand::exportTo(Recording& source, const Destination& dest
                    type == ComLogDb::kType;
         }))
         return refuse(*refusal);
+    if (form_.isCanLog() && header.type != ComLogDb::kType)
+        return refuse(notACommunicationLogText(form_, header.type));
     Db* exporter = exporterFor(header.type);
     Destination guarded = destination;
     guarded.source = source.file().identity();
@@ -127,12 +172,35 @@ ExportOutcome ExportCommand::exportTo(Recording& source, const Destination& dest
         guarded.beforeReplace = beforeReplace_;
     const std::size_t messagesBefore = sink_.count();
     try {
-        exporter->exportToCsv(source, guarded);
+        if (form_.output == ExportForm::Output::historic)
+            exporter->exportToCsv(source, guarded);
+        else
+            exportInForm(source, guarded, header.type);
     } catch (const std::bad_alloc&) {
         // Whatever was written stays; the export ends here and the next one starts afresh.
         sink_.showMessage(std::string(kOutOfMemoryText));
     }
     return finish(messagesBefore);
+}
+
+void ExportCommand::exportInForm(Recording& source, const Destination& destination, std::uint32_t type)
+{
+    if (form_.isCanLog()) {
+        CandumpWriter candump;
+        VectorAscWriter asc;
+        CanLogWriter& writer = form_.output == ExportForm::Output::asc ? static_cast<CanLogWriter&>(asc) : candump;
+        const CanLogOutcome outcome = writeCanLog(source, destination, sink_, form_.epochMicroseconds, writer);
+        if (outcome.framesLeftOut != 0 && note_)
+            note_(framesLeftOutNote(outcome.framesLeftOut));
+        return;
+    }
+    switch (type) {
+    case PowerTorqueDb::kType: writeRunTable(source, destination, sink_, kPowerTorqueTable); break;
+    case AccelerationDb::kType: writeRunTable(source, destination, sink_, kAccelerationTable); break;
+    case LiveDataDb::kType: writeLiveDataTable(source, destination, sink_, form_.units, pidHeading); break;
+    case ComLogDb::kType: writeComLogTable(source, destination, sink_); break;
+    default: break;
+    }
 }
 
 ExportOutcome ExportCommand::finish(std::size_t messagesBefore) const noexcept

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/destinationchooser.h"
+#include "formats/livedatatable.h"
 #include "pdbreader/accelerationdb.h"
 #include "pdbreader/comlogdb.h"
 #include "pdbreader/db.h"
@@ -38,6 +39,30 @@ std::optional<std::string> headerRefusal(const PdbHeader& header, bool (*support
 // The refusal of a destination that is the source itself: writing it would empty the
 // recording before it is read.
 std::string sameFileText(const std::string& destPath);
+
+// The form of an export's output. The default is the historic CSV of each type, exactly as it
+// has always been written; the others are the table layout (RFC 4180 with one header row, for
+// every type) and the CAN logs of a communication log.
+struct ExportForm {
+    enum class Output { historic, table, candump, asc };
+    Output output = Output::historic;
+    // The units of a live-data table.
+    UnitSystem units = UnitSystem::metric;
+    // The time of the first frame of a CAN log, in microseconds from the epoch (0: the log's
+    // times count from its first frame).
+    std::int64_t epochMicroseconds = 0;
+
+    bool isCanLog() const noexcept { return output == Output::candump || output == Output::asc; }
+};
+
+// The same for a CAN log.
+std::string sameFileCanLogText(const std::string& destPath);
+
+// The refusal of a CAN log for a recording that is no communication log, of the given type.
+std::string notACommunicationLogText(const ExportForm& form, std::uint32_t type);
+
+// The extension of a destination that is named without one: ".csv", ".log" for candump, ".asc".
+std::string_view extensionOf(const ExportForm& form) noexcept;
 
 // What became of one export, for the front ends to read: the CSV written without a message;
 // written (in part, or not at all) with messages; or refused by the checks before anything was
@@ -74,6 +99,14 @@ public:
     // Called by every export just before its output takes the destination's place.
     void setBeforeReplace(std::function<void()> hook) { beforeReplace_ = std::move(hook); }
 
+    // The form of every export from now on; the default is the historic CSV.
+    void setForm(const ExportForm& form) { form_ = form; }
+    const ExportForm& form() const noexcept { return form_; }
+    // Where notes go: texts that tell something about an export without being messages (they
+    // do not change its outcome), such as the frames a CAN log leaves out. Without a handler
+    // they are dropped.
+    void setNoteHandler(std::function<void(const std::string&)> handler) { note_ = std::move(handler); }
+
     // The exporter of a database type, or nullptr when the type is not supported.
     Db* exporterFor(std::uint32_t type) noexcept;
 
@@ -98,10 +131,14 @@ private:
     ExportOutcome finish(std::size_t messagesBefore) const noexcept;
     // Shows text and gives the refused outcome.
     ExportOutcome refuse(const std::string& text);
+    // The export in a form other than the historic one.
+    void exportInForm(Recording& source, const Destination& destination, std::uint32_t type);
 
     CountingSink sink_;
     DestinationChooser& chooser_;
     std::function<void()> beforeReplace_;
+    std::function<void(const std::string&)> note_;
+    ExportForm form_;
     // The long-lived exporters, one per supported type (each also has a row in exporterFor).
     PowerTorqueDb powerTorqueDb_{sink_};
     AccelerationDb accelerationDb_{sink_};

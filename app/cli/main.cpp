@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/cli/options.h"
+#include "app/cliutil/arguments.h"
 #include "app/cliutil/destinations.h"
 #include "app/cliutil/programsink.h"
 #include "app/cliutil/startup.h"
@@ -23,9 +24,7 @@ public:
 
 int usageError(const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", cli::kProgramName, text.c_str(),
-                 cli::kProgramName);
-    return 2;
+    return cli::usageError(cli::kProgramName, text);
 }
 
 } // namespace
@@ -37,11 +36,12 @@ int main(int argc, char** argv)
     if (parsed.usageError)
         return usageError(*parsed.usageError);
     const cli::Options& options = parsed.options;
-    if (options.help)
+    if (options.common.help)
         return cli::printToStandardOutput(cli::kProgramName, cli::usageText());
-    if (options.version)
+    if (options.common.version)
         return cli::printToStandardOutput(cli::kProgramName, std::string(cli::kProgramName) + " " + kVersionText + "\n");
-    const cli::DestinationPlan plan = cli::planDestinations(options.sources, options.output, ".csv");
+    const std::string_view extension = extensionOf(options.form);
+    const cli::DestinationPlan plan = cli::planDestinations(options.common.sources, options.common.output, extension);
     if (plan.usageError)
         return usageError(*plan.usageError);
 
@@ -49,26 +49,12 @@ int main(int argc, char** argv)
     sink.installAsReportHandler();
     NoChooser chooser;
     ExportCommand command(sink, chooser);
-    cli::RunOutputs outputs;
-    bool allExported = true;
-    for (std::size_t i = 0; i < options.sources.size(); ++i) {
-        const std::string& source = options.sources[i];
-        const std::string dest = cli::destinationFor(plan.destinations[i], ".csv");
-        sink.setSource(source, {dest});
-        std::optional<std::string> refusal = outputs.refusal(source, dest);
-        if (!refusal)
-            refusal = cli::existingDestinationText(source, dest, options.force);
-        if (refusal) {
-            sink.showMessage(*refusal);
-            allExported = false;
-            continue;
-        }
-        Destination destination(dest);
-        destination.mayReplace = options.force;
-        const ExportOutcome outcome = command.exportTo(source, destination);
-        allExported = outcome == ExportOutcome::exported && allExported;
-        if (outcome != ExportOutcome::refused)
-            outputs.wrote(source, dest);
-    }
+    command.setForm(options.form);
+    command.setNoteHandler([&](const std::string& note) { sink.showMessageUncounted(note); });
+    const bool allExported = cli::forEachSource(
+        sink, options.common, plan, extension, [&](const std::string& source, const Destination& destination) {
+            const ExportOutcome outcome = command.exportTo(source, destination);
+            return cli::SourceOutcome{outcome == ExportOutcome::exported, outcome != ExportOutcome::refused};
+        });
     return allExported ? 0 : 1;
 }

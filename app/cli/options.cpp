@@ -1,7 +1,5 @@
 #include "app/cli/options.h"
 
-#include <getopt.h>
-
 #include <string_view>
 
 namespace quillon::cli {
@@ -9,6 +7,8 @@ namespace quillon::cli {
 std::string usageText()
 {
     return std::string("Usage: ") + kProgramName + " [--force] [-o DEST] SOURCE...\n" +
+           "       " + kProgramName + " --layout table [--units metric|english] [--force] [-o DEST] SOURCE...\n" +
+           "       " + kProgramName + " --format candump|asc [--epoch SECONDS] [--force] [-o DEST] SOURCE...\n" +
            "       " + kProgramName + " --help | --version\n"
            "\n"
            "Exports Ivrelle .pdb recordings (dyno runs, acceleration runs, live-data logs and\n"
@@ -19,6 +19,16 @@ std::string usageText()
            "                          extension gets .csv (default: each SOURCE with its\n"
            "                          extension replaced by .csv)\n"
            "  -f, --force             replace CSV files that exist already\n"
+           "      --layout LAYOUT     historic (the default: the handheld's own CSV) or table:\n"
+           "                          RFC 4180 and UTF-8, one header row with the units, rows in\n"
+           "                          time order with the time in seconds; a live-data log as one\n"
+           "                          row per polling cycle and one column per PID\n"
+           "      --units UNITS       metric (the default) or english, for live-data tables\n"
+           "      --format FORMAT     csv (the default); candump or asc: the CAN frames of a\n"
+           "                          communication log as a candump log (.log) or a Vector ASC\n"
+           "                          log (.asc)\n"
+           "      --epoch SECONDS     the time of a CAN log's first frame, in seconds since\n"
+           "                          1970-01-01 UTC (default 0: times from the first frame)\n"
            "  -h, --help              show this text\n"
            "      --version           show the version\n"
            "\n"
@@ -31,87 +41,124 @@ std::string usageText()
 
 namespace {
 
-// The usage error of a long option that getopt_long refused: one that abbreviates several
-// options is ambiguous, any other unknown.
-std::string unknownLongOptionText(const std::string& given, const struct option* longOptions)
+enum : int {
+    kLayout = 400,
+    kUnits,
+    kFormat,
+    kEpoch,
+};
+
+// The values of an option, each with what it sets.
+template <typename Value>
+struct Choice {
+    std::string_view name;
+    Value value;
+};
+
+constexpr Choice<bool> kLayouts[] = {{"historic", false}, {"table", true}};
+constexpr Choice<UnitSystem> kUnitSystems[] = {{"metric", UnitSystem::metric}, {"english", UnitSystem::english}};
+enum class Format { csv, candump, asc };
+constexpr Choice<Format> kFormats[] = {{"csv", Format::csv}, {"candump", Format::candump}, {"asc", Format::asc}};
+
+template <typename Value, std::size_t N>
+std::optional<std::string> choose(const Choice<Value> (&choices)[N], std::string_view option, const char* given,
+                                  Value& into)
 {
-    const std::string name = given.substr(2, given.find('=') == std::string::npos ? std::string::npos : given.find('=') - 2);
-    int matches = 0;
-    for (const struct option* o = longOptions; o->name != nullptr; ++o)
-        if (std::string_view(o->name).substr(0, name.size()) == name)
-            ++matches;
-    const std::string shown = given.substr(0, given.find('='));
-    return matches > 1 ? "ambiguous option " + shown : "unknown option " + shown;
+    std::string names;
+    for (const Choice<Value>& choice : choices) {
+        if (choice.name == given) {
+            into = choice.value;
+            return std::nullopt;
+        }
+        names += names.empty() ? "" : (&choice == &choices[N - 1] ? " or " : ", ");
+        names += choice.name;
+    }
+    return "--" + std::string(option) + " must be " + names + ", not '" + given + "'";
 }
 
 } // namespace
+
+std::optional<std::int64_t> parseEpochSeconds(std::string_view text)
+{
+    constexpr std::size_t kMostWholeDigits = 12; // beyond the year 30000, well within 64 bits
+    constexpr std::size_t kMostDecimals = 6;
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view decimals = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const auto allDigits = [](std::string_view digits) {
+        return digits.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (whole.empty() || whole.size() > kMostWholeDigits || decimals.size() > kMostDecimals || !allDigits(whole) ||
+        !allDigits(decimals) || (point != std::string_view::npos && decimals.empty()))
+        return std::nullopt;
+    std::int64_t microseconds = 0;
+    for (char digit : whole)
+        microseconds = microseconds * 10 + (digit - '0');
+    for (std::size_t i = 0; i < kMostDecimals; ++i)
+        microseconds = microseconds * 10 + (i < decimals.size() ? decimals[i] - '0' : 0);
+    return microseconds;
+}
 
 ParseResult parseArguments(const std::vector<std::string>& arguments)
 {
     ParseResult result;
     Options& options = result.options;
-    enum : int { kVersion = 256 };
-    static const struct option longOptions[] = {
-        {"force", no_argument, nullptr, 'f'},
-        {"output", required_argument, nullptr, 'o'},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, kVersion},
-        {nullptr, 0, nullptr, 0},
-    };
-    std::vector<std::string> copies;
-    copies.reserve(arguments.size() + 1);
-    copies.emplace_back(kProgramName);
-    copies.insert(copies.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& copy : copies)
-        argv.push_back(copy.data());
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(copies.size());
+    std::vector<struct option> longOptions = commonLongOptions();
+    longOptions.push_back({"layout", required_argument, nullptr, kLayout});
+    longOptions.push_back({"units", required_argument, nullptr, kUnits});
+    longOptions.push_back({"format", required_argument, nullptr, kFormat});
+    longOptions.push_back({"epoch", required_argument, nullptr, kEpoch});
+    longOptions.push_back({nullptr, 0, nullptr, 0});
 
-    // Options may come anywhere among the sources, bundled (-fo DEST) or abbreviated
-    // (--forc); "--" ends them. The texts of usage errors are our own.
-    optind = 0;
-    opterr = 0;
-    for (;;) {
-        const int option = getopt_long(argc, argv.data(), ":fo:h", longOptions, nullptr);
-        if (option == -1)
-            break;
-        const std::string given = optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
+    bool table = false;
+    Format format = Format::csv;
+    std::optional<UnitSystem> units;
+    std::optional<std::int64_t> epoch;
+    auto takeOther = [&](int option, const char* value) -> std::optional<std::string> {
         switch (option) {
-        case 'f':
-            options.force = true;
-            break;
-        case 'h':
-            options.help = true;
-            break;
-        case kVersion:
-            options.version = true;
-            break;
-        case 'o':
-            if (options.output)
-                result.usageError = "-o may be given only once";
-            else if (*optarg == '\0')
-                result.usageError = "-o needs a non-empty DEST";
-            else
-                options.output = optarg;
-            break;
-        case ':':
-            result.usageError = "-o needs a DEST";
-            break;
-        default:
-            if (optopt != 0)
-                result.usageError = std::string("unknown option -") + static_cast<char>(optopt);
-            else
-                result.usageError = unknownLongOptionText(given, longOptions);
-            break;
+        case kLayout:
+            return choose(kLayouts, "layout", value, table);
+        case kFormat:
+            return choose(kFormats, "format", value, format);
+        case kUnits: {
+            UnitSystem chosen = UnitSystem::metric;
+            if (auto error = choose(kUnitSystems, "units", value, chosen))
+                return error;
+            units = chosen;
+            return std::nullopt;
         }
-        if (result.usageError)
-            return result;
+        case kEpoch:
+            epoch = parseEpochSeconds(value);
+            if (!epoch)
+                return "--epoch must be a number of seconds (up to six decimals), not '" + std::string(value) + "'";
+            return std::nullopt;
+        default:
+            return "unknown option";
+        }
+    };
+    result.usageError = cli::parseArguments(kProgramName, arguments, longOptions, options.common, takeOther, "SOURCE");
+    if (result.usageError)
+        return result;
+
+    // Each option belongs to one form of output; one given with another is a mistake to say.
+    if (table && format != Format::csv)
+        result.usageError = "--layout table writes CSV files; it cannot be given with --format " +
+                            std::string(format == Format::asc ? "asc" : "candump");
+    else if (units && !table)
+        result.usageError = "--units applies to --layout table only";
+    else if (epoch && format == Format::csv)
+        result.usageError = "--epoch applies to --format candump and --format asc only";
+    if (result.usageError)
+        return result;
+
+    ExportForm& form = options.form;
+    switch (format) {
+    case Format::candump: form.output = ExportForm::Output::candump; break;
+    case Format::asc: form.output = ExportForm::Output::asc; break;
+    case Format::csv: form.output = table ? ExportForm::Output::table : ExportForm::Output::historic; break;
     }
-    for (int i = optind; i < argc; ++i)
-        options.sources.emplace_back(argv[static_cast<std::size_t>(i)]);
-    if (!options.help && !options.version && options.sources.empty())
-        result.usageError = "no SOURCE given";
+    form.units = units.value_or(UnitSystem::metric);
+    form.epochMicroseconds = epoch.value_or(0);
     return result;
 }
 

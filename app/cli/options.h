@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "app/cliutil/arguments.h"
+#include "app/exportcommand.h"
+
 namespace quillon::cli {
 
 inline constexpr const char* kProgramName = "quillon-export";
 
-// What the arguments ask for.
+// What the arguments ask for: the options both programs share, and the form of the output.
 struct Options {
-    bool help = false;
-    bool version = false;
-    bool force = false;
-    std::optional<std::string> output; // -o DEST
-    std::vector<std::string> sources;
+    CommonOptions common;
+    ExportForm form;
 };
 
 // The arguments after the program name. A usage error is returned as its text.
@@ -24,6 +24,10 @@ struct ParseResult {
 };
 
 ParseResult parseArguments(const std::vector<std::string>& arguments);
+
+// The value of --epoch: seconds from the epoch, a whole number or one with up to six decimals,
+// as microseconds; nothing for a text that is no such number.
+std::optional<std::int64_t> parseEpochSeconds(std::string_view text);
 
 // The text of --help.
 std::string usageText();

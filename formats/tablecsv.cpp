@@ -1,0 +1,172 @@
+#include "formats/tablecsv.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/comlogorder.h"
+#include "formats/csvfield.h"
+#include "formats/tickclock.h"
+#include "pdbreader/framedescribe.h"
+
+namespace quillon {
+
+const RunTableForm kPowerTorqueTable{kPowerTorqueLayout, "Engine speed (rpm)"};
+const RunTableForm kAccelerationTable{kAccelerationLayout, "Speed (km/h)"};
+
+namespace {
+
+// The clock of a recording's rows, or nothing when its rate gives no times (said through the
+// sink). Asked only once the first row is there: a recording without rows needs no times.
+std::optional<TickClock> clockFor(std::uint32_t ticksPerSecond, std::uint32_t firstTicks, MessageSink& sink)
+{
+    if (const auto refusal = tickRateRefusal(ticksPerSecond)) {
+        sink.showMessage(std::string(*refusal));
+        return std::nullopt;
+    }
+    return TickClock(ticksPerSecond, firstTicks);
+}
+
+// Puts one row together in a small buffer, so that it reaches the file in one piece.
+class RowBuilder {
+public:
+    template <typename Int>
+    void number(Int n)
+    {
+        at_ = std::to_chars(at_, line_.data() + line_.size(), n).ptr;
+    }
+    void seconds(const std::optional<TickClock>& clock, std::uint32_t ticks)
+    {
+        if (clock)
+            at_ = formatSeconds(at_, clock->microseconds(ticks));
+    }
+    void text(std::string_view s)
+    {
+        for (char c : s)
+            *at_++ = c;
+    }
+    void put(char c) { *at_++ = c; }
+    void hexByte(std::uint8_t byte)
+    {
+        constexpr const char* digits = "0123456789ABCDEF";
+        *at_++ = digits[byte >> 4];
+        *at_++ = digits[byte & 0x0F];
+    }
+    void writeTo(OutputFile& out) const
+    {
+        out.write(line_.data(), static_cast<std::size_t>(at_ - line_.data()));
+    }
+
+private:
+    // The longest row: two numbers of 11 characters, a time, a direction, the 16 bytes of a
+    // record in hexadecimal with blanks between them, and the separators.
+    std::array<char, 2 * 11 + kSecondsTextSize + 10 + kFrameDataSize * 3 + 8> line_;
+    char* at_ = line_.data();
+};
+
+void writeComLogRow(OutputFile& out, std::int64_t frame, const ComLogRec& record, const std::optional<TickClock>& clock)
+{
+    const bool isSend = record.isSend != 0;
+    RowBuilder row;
+    row.number(frame);
+    row.put(',');
+    row.seconds(clock, record.ticks);
+    row.put(',');
+    row.text(isSend ? "sent," : "received,");
+    row.number(record.length);
+    row.put(',');
+    // A length above the 16 bytes of a record keeps its stored value, while the data show the
+    // bytes there are.
+    const std::size_t shown = std::min<std::size_t>(record.length, record.data.size());
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i != 0)
+            row.put(' ');
+        row.hexByte(record.data[i]);
+    }
+    row.put(',');
+    row.writeTo(out);
+    // The name and detail are the fixed texts of the default CSV (names, "MODE 01 PID 0c "),
+    // which never need quotes.
+    if (isSend)
+        describeSendFrame(out, record.data);
+    else
+        describeRecvFrame(out, record.data);
+    out.write("\r\n");
+}
+
+} // namespace
+
+bool writeRunTable(Recording& source, const Destination& destination, MessageSink& sink, const RunTableForm& form)
+{
+    bool clean = false;
+    runShowingErrors(sink, [&] {
+        OutputFile out(destination);
+        ReadState state;
+        RunReader reader(source, sink, state, form.layout);
+        const RunAppInfo appInfo = reader.readAppInfo();
+        CsvRow header(out);
+        header.text("Sample");
+        header.text("Time (s)");
+        header.text(form.valueHeading);
+        header.end();
+        // The header row reaches the file before the samples are read: a destination that
+        // cannot take it ends the export here.
+        out.flush();
+        const std::vector<RunSample> samples = reader.readSamples();
+        std::optional<TickClock> clock;
+        bool rateGiven = true;
+        if (!samples.empty()) {
+            clock = clockFor(appInfo.ticksPerSecond, samples.front().ticks, sink);
+            rateGiven = clock.has_value();
+        }
+        std::int64_t number = 0;
+        for (const RunSample& sample : samples) {
+            RowBuilder row;
+            row.number(++number);
+            row.put(',');
+            row.seconds(clock, sample.ticks);
+            row.put(',');
+            row.number(sample.value);
+            row.text("\r\n");
+            row.writeTo(out);
+        }
+        out.close();
+        clean = rateGiven;
+    });
+    return clean;
+}
+
+bool writeComLogTable(Recording& source, const Destination& destination, MessageSink& sink)
+{
+    bool clean = false;
+    runShowingErrors(sink, [&] {
+        OutputFile out(destination);
+        out.write(kComLogTableHeader);
+        ReadState state;
+        ComLogTimeOrderReader reader(source, sink, state);
+        bool rateGiven = true;
+        // One pass, as in the default export: whatever it meets ends it, and the rows written
+        // up to there are the table, unless the destination itself failed.
+        const bool read = runShowingErrors(sink, [&] {
+            const ComLogAppInfo appInfo = reader.readAppInfo();
+            out.flush();
+            std::optional<TickClock> clock;
+            std::int64_t frame = 0;
+            reader.readFramesInTimeOrder([&](const ComLogRec& record) {
+                if (frame == 0) {
+                    clock = clockFor(appInfo.ticksPerSecond, record.ticks, sink);
+                    rateGiven = clock.has_value();
+                }
+                writeComLogRow(out, ++frame, record, clock);
+            });
+        });
+        out.close();
+        clean = read && rateGiven;
+    });
+    return clean;
+}
+
+} // namespace quillon

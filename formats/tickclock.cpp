@@ -1,0 +1,37 @@
+#include "formats/tickclock.h"
+
+#include <charconv>
+
+#include "pdbreader/db.h"
+
+namespace quillon {
+
+std::optional<std::string_view> tickRateRefusal(std::uint32_t ticksPerSecond) noexcept
+{
+    if (ticksPerSecond == 0)
+        return kNoTickRateText;
+    if (ticksPerSecond > kMaxTicksPerSecond)
+        return kTicksTooHighText;
+    return std::nullopt;
+}
+
+char* formatSeconds(char* at, std::int64_t microseconds) noexcept
+{
+    char* const end = at + kSecondsTextSize;
+    // The magnitude as unsigned, so that the lowest int64 has one too.
+    std::uint64_t magnitude = static_cast<std::uint64_t>(microseconds);
+    if (microseconds < 0) {
+        *at++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    at = std::to_chars(at, end, magnitude / 1'000'000).ptr;
+    *at++ = '.';
+    std::uint64_t fraction = magnitude % 1'000'000;
+    for (int digit = 5; digit >= 0; --digit) {
+        at[digit] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return at + 6;
+}
+
+} // namespace quillon

@@ -1,0 +1,56 @@
+#pragma once
+
+// The times of the new outputs: a tick count turned into microseconds from the exact tick
+// period (ticks / ticksPerSecond), not from the whole milliseconds per tick of the default CSV,
+// which make a 60-ticks-per-second recording 4 % slow.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace quillon {
+
+// The text of a recording that gives no tick rate at all.
+inline constexpr std::string_view kNoTickRateText =
+    "The recording gives no tick rate (0 ticks per second), so its times cannot be computed.";
+
+// The message that refuses ticksPerSecond as the base of times: kNoTickRateText for 0, the
+// default export's "Ticks per second too high!" above 1000 (no handheld counts faster; such a
+// rate comes from a damaged block); nothing for a rate that may be used.
+std::optional<std::string_view> tickRateRefusal(std::uint32_t ticksPerSecond) noexcept;
+
+class TickClock {
+public:
+    // Times count from originTicks, which is at originMicroseconds. ticksPerSecond must not be 0.
+    TickClock(std::uint32_t ticksPerSecond, std::uint32_t originTicks, std::int64_t originMicroseconds = 0) noexcept
+        : ticksPerSecond_(ticksPerSecond), originTicks_(originTicks), originMicroseconds_(originMicroseconds)
+    {
+    }
+
+    // The time of ticks, rounded to the nearest microsecond. The difference to the origin is
+    // taken in 32 bits, so a counter that wraps between the two still gives the time between
+    // them, and a tick count a little before the origin a time before it.
+    std::int64_t microseconds(std::uint32_t ticks) const noexcept
+    {
+        const auto elapsed = static_cast<std::int64_t>(static_cast<std::int32_t>(ticks - originTicks_));
+        const std::int64_t scaled = elapsed * 1'000'000;
+        const std::int64_t half = ticksPerSecond_ / 2;
+        const std::int64_t rounded = scaled >= 0 ? (scaled + half) / ticksPerSecond_ : (scaled - half) / ticksPerSecond_;
+        return originMicroseconds_ + rounded;
+    }
+
+private:
+    std::int64_t ticksPerSecond_;
+    std::uint32_t originTicks_;
+    std::int64_t originMicroseconds_;
+};
+
+// Room for the longest text of formatSeconds.
+inline constexpr std::size_t kSecondsTextSize = 28;
+
+// Writes microseconds as seconds with six decimals ("12.345678", "-0.010000") from at, which
+// has kSecondsTextSize characters of room; gives the end of the text.
+char* formatSeconds(char* at, std::int64_t microseconds) noexcept;
+
+} // namespace quillon
