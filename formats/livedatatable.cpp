@@ -37,18 +37,8 @@ private:
 };
 
 // Hands every mode 1 PID value to take and drops everything else the decoder reports.
-class CurrentDataListener : public ObdListener {
+class CurrentDataListener : public CurrentDataListenerBase {
 public:
-    void onDtcByStatus(const DtcStatusRecord*) override {}
-    void onDtcStatus(const DtcStatusRecord*) override {}
-    void onVehicleInfo(const VehicleInfoRecord*) override {}
-    void onControlResult(const ControlRecord*) override {}
-    void onPendingDtc(const DtcRecord*) override {}
-    void onMonitorResult(const MonitorRecord*) override {}
-    void onO2SensorResult(const O2SensorRecord*) override {}
-    void onClearDtc(const ClearDtcRecord*) override {}
-    void onStoredDtc(const DtcRecord*) override {}
-    void onFreezeFrame(const PidValue*) override {}
     void onCurrentData(const PidValue* value) override
     {
         if (value != nullptr)

@@ -15,7 +15,7 @@ namespace quillon {
 
 // Writes one CSV line for every mode 1 PID value the decoder reports and ignores the rest. It
 // numbers the lines it writes, from 1 in every export.
-class LiveDataListener : public ObdListener {
+class LiveDataListener : public CurrentDataListenerBase {
 public:
     LiveDataListener() noexcept;
 
@@ -27,16 +27,6 @@ public:
         sampleCounter_.reset(1);
     }
 
-    void onDtcByStatus(const DtcStatusRecord*) override {}
-    void onDtcStatus(const DtcStatusRecord*) override {}
-    void onVehicleInfo(const VehicleInfoRecord*) override {}
-    void onControlResult(const ControlRecord*) override {}
-    void onPendingDtc(const DtcRecord*) override {}
-    void onMonitorResult(const MonitorRecord*) override {}
-    void onO2SensorResult(const O2SensorRecord*) override {}
-    void onClearDtc(const ClearDtcRecord*) override {}
-    void onStoredDtc(const DtcRecord*) override {}
-    void onFreezeFrame(const PidValue*) override {}
     // "sampleCounter,pid,metricText,englishText\r\n", then the counter goes up by one.
     void onCurrentData(const PidValue* value) override;
 

@@ -24,4 +24,20 @@ public:
     virtual void onCurrentData(const PidValue* value) = 0;
 };
 
+// A listener that takes the current data (mode 1 PID values) alone: every other slot does
+// nothing.
+class CurrentDataListenerBase : public ObdListener {
+public:
+    void onDtcByStatus(const DtcStatusRecord*) override {}
+    void onDtcStatus(const DtcStatusRecord*) override {}
+    void onVehicleInfo(const VehicleInfoRecord*) override {}
+    void onControlResult(const ControlRecord*) override {}
+    void onPendingDtc(const DtcRecord*) override {}
+    void onMonitorResult(const MonitorRecord*) override {}
+    void onO2SensorResult(const O2SensorRecord*) override {}
+    void onClearDtc(const ClearDtcRecord*) override {}
+    void onStoredDtc(const DtcRecord*) override {}
+    void onFreezeFrame(const PidValue*) override {}
+};
+
 } // namespace quillon

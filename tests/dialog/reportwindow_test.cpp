@@ -41,6 +41,7 @@
 #include "tests/support/pdbbuilder.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/scratchdir.h"
+#include "tests/support/syntheticruns.h"
 
 namespace quillon {
 namespace {
@@ -52,32 +53,16 @@ using dialogtest::messageEvent;
 using dialogtest::ScriptedChooser;
 using namespace testsupport;
 
-// A steady pull from 2000 to 6000 rpm at 1000 rpm/s after a second at 2000 rpm, 20 samples a
-// second in whole rpm at 100 ticks per second.
+// The steady pull of the test support: 2000 to 6000 rpm at 1000 rpm/s.
 Bytes dynoPull()
 {
-    PdbBuilder builder;
-    builder.type(1).appInfo(runAppInfoBlock({"Coupe", "Pull in 3rd", "", "", ""}, 100));
-    for (std::uint32_t tick = 0; tick <= 500; tick += 5) {
-        const double t = tick / 100.0;
-        const double rpm = t < 1 ? 2000 : 2000 + 1000 * (t - 1);
-        builder.addRecord(powerTorqueRecord(static_cast<std::uint16_t>(std::lround(rpm)), tick));
-    }
-    return builder.build();
+    return steadyRampRecording({"Coupe", "Pull in 3rd", "", "", ""}).build();
 }
 
-// A standing start at 3 m/s² to 113 km/h, whole km/h every 0.1 s.
+// A standing start at 3 m/s² to 113 km/h.
 Bytes accelerationRun()
 {
-    PdbBuilder builder;
-    builder.type(4).appInfo(runAppInfoBlock({"Coupe", "Acceleration", "", "", ""}, 100));
-    for (int k = 0; k <= 110; ++k) {
-        const double t = k * 0.1 - 0.5;
-        const double kmh = t <= 0 ? 0 : 3 * t * 3.6;
-        builder.addRecord(accelerationRecord(static_cast<std::uint8_t>(std::lround(std::min(kmh, 255.0))),
-                                             static_cast<std::uint32_t>(k * 10)));
-    }
-    return builder.build();
+    return steadyAccelerationRecording({"Coupe", "Acceleration", "", "", ""}).build();
 }
 
 constexpr const char* kVin = "1HGCM82633A004352";

@@ -13,6 +13,7 @@
 #include "tests/support/livedatarecording.h"
 #include "tests/support/pdbbuilder.h"
 #include "tests/support/scratchdir.h"
+#include "tests/support/syntheticruns.h"
 
 namespace quillon {
 namespace {
@@ -20,33 +21,15 @@ namespace {
 using namespace testsupport;
 using nlohmann::json;
 
-// An engine speed ramp from 2000 to 6000 rpm in 4 s at 1000 rpm/s, after a second of idle, in
-// whole rpm every 5 ticks at 100 ticks per second; the second title holds the handheld's degree
-// sign.
+// The steady ramp; the second title holds the handheld's degree sign.
 Bytes rampRun(std::uint16_t ticksPerSecond = 100)
 {
-    PdbBuilder builder;
-    builder.type(1).appInfo(runAppInfoBlock({"Coupe", "21\xB0" "C", "3rd", "", ""}, ticksPerSecond));
-    for (std::uint32_t tick = 0; tick <= 500; tick += 5) {
-        const double t = tick / 100.0;
-        const double rpm = t < 1 ? 2000 : 2000 + 1000 * (t - 1);
-        builder.addRecord(powerTorqueRecord(static_cast<std::uint16_t>(std::lround(rpm)), tick));
-    }
-    return builder.build();
+    return steadyRampRecording({"Coupe", "21\xB0" "C", "3rd", "", ""}, ticksPerSecond).build();
 }
 
-// A standing start at 3 m/s² to 113 km/h, whole km/h every 0.1 s.
 Bytes accelerationRun()
 {
-    PdbBuilder builder;
-    builder.type(4).appInfo(runAppInfoBlock({"Coupe", "Acceleration", "", "", ""}, 100));
-    for (int k = 0; k <= 110; ++k) {
-        const double t = k * 0.1 - 0.5;
-        const double kmh = t <= 0 ? 0 : 3 * t * 3.6;
-        builder.addRecord(accelerationRecord(static_cast<std::uint8_t>(std::lround(std::min(kmh, 255.0))),
-                                             static_cast<std::uint32_t>(k * 10)));
-    }
-    return builder.build();
+    return steadyAccelerationRecording({"Coupe", "Acceleration", "", "", ""}).build();
 }
 
 class ReportTest : public ::testing::Test {

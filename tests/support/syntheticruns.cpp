@@ -399,4 +399,29 @@ PdbBuilder accelerationRecording(const SpeedRun& run, const std::array<std::stri
     });
 }
 
+PdbBuilder steadyRampRecording(const std::array<std::string_view, 5>& texts, std::uint16_t ticksPerSecond)
+{
+    PdbBuilder builder;
+    builder.type(1).appInfo(runAppInfoBlock(texts, ticksPerSecond));
+    for (std::uint32_t tick = 0; tick <= 500; tick += 5) {
+        const double t = tick / 100.0;
+        const double rpm = t < 1 ? 2000 : 2000 + 1000 * (t - 1);
+        builder.addRecord(powerTorqueRecord(static_cast<std::uint16_t>(std::lround(rpm)), tick));
+    }
+    return builder;
+}
+
+PdbBuilder steadyAccelerationRecording(const std::array<std::string_view, 5>& texts)
+{
+    PdbBuilder builder;
+    builder.type(4).appInfo(runAppInfoBlock(texts, 100));
+    for (int k = 0; k <= 110; ++k) {
+        const double t = k * 0.1 - 0.5;
+        const double kmh = t <= 0 ? 0 : 3 * t * 3.6;
+        builder.addRecord(accelerationRecord(static_cast<std::uint8_t>(std::lround(std::min(kmh, 255.0))),
+                                             static_cast<std::uint32_t>(k * 10)));
+    }
+    return builder;
+}
+
 } // namespace quillon::testsupport

@@ -186,4 +186,10 @@ SpeedRun rollingRun(const Motion& m, std::uint32_t ticksPerSecond, double from, 
 PdbBuilder dynoPullRecording(const DynoPull& pull, const std::array<std::string_view, 5>& texts);
 PdbBuilder accelerationRecording(const SpeedRun& run, const std::array<std::string_view, 5>& texts);
 
+// Two small runs for the tests of the programs: a steady engine-speed ramp from 2000 to
+// 6000 rpm at 1000 rpm/s after a second at 2000 rpm, in whole rpm every 5 ticks; and a standing
+// start at 3 m/s² to 113 km/h in whole km/h every 0.1 s after half a second at rest.
+PdbBuilder steadyRampRecording(const std::array<std::string_view, 5>& texts, std::uint16_t ticksPerSecond = 100);
+PdbBuilder steadyAccelerationRecording(const std::array<std::string_view, 5>& texts);
+
 } // namespace quillon::testsupport
