@@ -96,7 +96,9 @@ std::string sourcePathFromText(std::string_view text, std::size_t maxCharacters)
     return std::string(text.substr(0, end));
 }
 
-ExportCommand::ExportCommand(MessageSink& sink, DestinationChooser& chooser) : sink_(sink), chooser_(chooser) {}
+ExportCommand::ExportCommand(MessageSink& sink, DestinationChooser& chooser) : sink_(sink), chooser_(&chooser) {}
+
+ExportCommand::ExportCommand(MessageSink& sink) : sink_(sink), chooser_(nullptr) {}
 
 Db* ExportCommand::exporterFor(std::uint32_t type) noexcept
 {
@@ -130,7 +132,8 @@ ExportOutcome ExportCommand::exportSource(const std::string& sourcePath)
     std::error_code ignored;
     const std::filesystem::path csvBeside = std::filesystem::path(sourcePath).replace_extension(".csv");
     request.suggestedPath = std::filesystem::absolute(csvBeside, ignored).string();
-    const std::optional<std::string> destPath = chooser_.chooseDestination(request);
+    const std::optional<std::string> destPath =
+        chooser_ != nullptr ? chooser_->chooseDestination(request) : std::nullopt;
     if (!destPath)
         return ExportOutcome::refused;
     return exportTo(source, *destPath);

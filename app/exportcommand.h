@@ -81,7 +81,11 @@ public:
     // The longest source path taken from the edit box.
     static constexpr std::size_t kMaxSourceLength = 256;
 
+    // The command of the dialog, which asks chooser for every destination.
     ExportCommand(MessageSink& sink, DestinationChooser& chooser);
+    // The command of a program that knows its destinations (the command line): it exports
+    // with exportTo only, and exportSource and onExport choose nothing.
+    explicit ExportCommand(MessageSink& sink);
     ExportCommand(const ExportCommand&) = delete;
     ExportCommand& operator=(const ExportCommand&) = delete;
 
@@ -135,7 +139,7 @@ private:
     void exportInForm(Recording& source, const Destination& destination, std::uint32_t type);
 
     CountingSink sink_;
-    DestinationChooser& chooser_;
+    DestinationChooser* chooser_; // nullptr: destinations are given, never asked for
     std::function<void()> beforeReplace_;
     std::function<void(const std::string&)> note_;
     ExportForm form_;

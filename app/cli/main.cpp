@@ -16,12 +16,6 @@ namespace {
 
 using namespace quillon;
 
-// Nothing is asked on the command line: the destination comes from the arguments.
-class NoChooser : public DestinationChooser {
-public:
-    std::optional<std::string> chooseDestination(const DestinationRequest&) override { return std::nullopt; }
-};
-
 int usageError(const std::string& text)
 {
     return cli::usageError(cli::kProgramName, text);
@@ -47,8 +41,7 @@ int main(int argc, char** argv)
 
     cli::ProgramSink sink(cli::kProgramName);
     sink.installAsReportHandler();
-    NoChooser chooser;
-    ExportCommand command(sink, chooser);
+    ExportCommand command(sink);
     command.setForm(options.form);
     command.setNoteHandler([&](const std::string& note) { sink.showMessageUncounted(note); });
     const bool allExported = cli::forEachSource(
