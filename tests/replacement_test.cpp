@@ -23,10 +23,6 @@ namespace fs = std::filesystem;
 
 const std::string kCsv = "A,B,C,D,E\r\nSample,RPM,Time (mS)\r\n1,1000,5000\r\n";
 
-class NoChooser : public DestinationChooser {
-public:
-    std::optional<std::string> chooseDestination(const DestinationRequest&) override { return std::nullopt; }
-};
 
 std::vector<std::string> hiddenNames(const std::string& dir)
 {
@@ -53,8 +49,7 @@ public:
 
     ScratchDir scratch;
     RecordingSink sink;
-    NoChooser chooser;
-    ExportCommand command{sink, chooser};
+    ExportCommand command{sink};
     Bytes recording;
 };
 

@@ -16,10 +16,6 @@
 
 namespace quillon::test {
 
-class NoChooser : public DestinationChooser {
-public:
-    std::optional<std::string> chooseDestination(const DestinationRequest&) override { return std::nullopt; }
-};
 
 class FormatsTest : public ::testing::Test {
 protected:
@@ -51,8 +47,7 @@ protected:
 
     testsupport::ScratchDir scratch;
     testsupport::RecordingSink sink;
-    NoChooser chooser;
-    ExportCommand command{sink, chooser};
+    ExportCommand command{sink};
     std::vector<std::string> notes;
     ExportOutcome outcome = ExportOutcome::refused;
 };
