@@ -48,14 +48,10 @@ std::vector<std::string> runTitles(const RunAppInfo& appInfo)
 }
 
 // Checks the tick rate: 1 to 1000 ticks per second give the samples their times.
-bool checkRate(Report& report, MessageSink& sink)
+bool checkRate(const Report& report, MessageSink& sink)
 {
-    if (report.ticksPerSecond > kMaxTicksPerSecond) {
-        sink.showMessage(std::string(kTicksTooHighText));
-        return false;
-    }
-    if (report.ticksPerSecond == 0) {
-        sink.showMessage(std::string(kNoTickRateText));
+    if (const auto refusal = tickRateRefusal(report.ticksPerSecond)) {
+        sink.showMessage(std::string(*refusal));
         return false;
     }
     return true;
@@ -108,26 +104,22 @@ void buildComLog(Report& report, Recording& recording, MessageSink& sink)
 {
     ReadState state;
     ComLogReader reader(recording, sink, state);
-    // The records come from the one stored last; the scan takes them in the order they were
-    // logged, which is the file's.
-    std::vector<ComLogRec> records;
-    try {
+    // One pass, as the export makes it: whatever it meets ends it, with what was read so far.
+    // The scan takes the frames in the order they were logged.
+    VehicleScan scan;
+    runShowingErrors(sink, [&] {
         const ComLogAppInfo appInfo = reader.readAppInfo();
         report.titles = {palmToUtf8(fieldText(appInfo.title))};
         report.ticksPerSecond = appInfo.ticksPerSecond;
-        records.reserve(reader.header().numRecords);
-        reader.readFrames([&](const ComLogRec& record) { records.push_back(record); });
-    } catch (const FileError& error) {
-        sink.showMessage(error.message());
-    } catch (const DbError& error) {
-        sink.showMessage(error.message());
-    }
+        reader.readFramesInTimeOrder([&](const ComLogRec& record) {
+            scan.addComLog(record);
+            ++report.frameCount;
+        });
+    });
     if (report.titles.empty())
         report.titles = {std::string()};
-    report.timesKnown = report.ticksPerSecond >= 1 && report.ticksPerSecond <= kMaxTicksPerSecond;
-    report.frameCount = records.size();
-    std::vector<ComLogRec> logged(records.rbegin(), records.rend());
-    report.vehicle = scanComLog(logged);
+    report.timesKnown = !tickRateRefusal(report.ticksPerSecond);
+    report.vehicle = scan.report();
 }
 
 } // namespace

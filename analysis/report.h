@@ -56,8 +56,4 @@ struct Report {
 // reading meets is shown through sink, as the export shows it, and kept in the report.
 Report buildReport(Recording& recording, ReportKind kind, const ReportInputs& inputs, MessageSink& sink);
 
-// The text of a recording whose tick rate is 0: its samples have no time.
-inline constexpr std::string_view kNoTickRateText =
-    "The recording gives no tick rate (0 ticks per second), so its samples have no time.";
-
 } // namespace quillon::analysis

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "formats/comlogorder.h"
+#include "pdbreader/comlogreader.h"
 #include "formats/tickclock.h"
 
 namespace quillon {
@@ -12,7 +12,7 @@ CanLogOutcome writeCanLog(Recording& source, const Destination& destination, Mes
 {
     CanLogOutcome outcome;
     ReadState state;
-    ComLogTimeOrderReader reader(source, sink, state);
+    ComLogReader reader(source, sink, state);
     ComLogAppInfo appInfo;
     if (!runShowingErrors(sink, [&] { appInfo = reader.readAppInfo(); }))
         return outcome;

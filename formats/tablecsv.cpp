@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/comlogorder.h"
+#include "pdbreader/comlogreader.h"
 #include "formats/csvfield.h"
 #include "formats/tickclock.h"
 #include "pdbreader/framedescribe.h"
@@ -146,7 +146,7 @@ bool writeComLogTable(Recording& source, const Destination& destination, Message
         OutputFile out(destination);
         out.write(kComLogTableHeader);
         ReadState state;
-        ComLogTimeOrderReader reader(source, sink, state);
+        ComLogReader reader(source, sink, state);
         bool rateGiven = true;
         // One pass, as in the default export: whatever it meets ends it, and the rows written
         // up to there are the table, unless the destination itself failed.

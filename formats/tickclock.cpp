@@ -6,15 +6,6 @@
 
 namespace quillon {
 
-std::optional<std::string_view> tickRateRefusal(std::uint32_t ticksPerSecond) noexcept
-{
-    if (ticksPerSecond == 0)
-        return kNoTickRateText;
-    if (ticksPerSecond > kMaxTicksPerSecond)
-        return kTicksTooHighText;
-    return std::nullopt;
-}
-
 char* formatSeconds(char* at, std::int64_t microseconds) noexcept
 {
     char* const end = at + kSecondsTextSize;

@@ -9,16 +9,10 @@
 #include <optional>
 #include <string_view>
 
+#include "pdbreader/db.h"
+
 namespace quillon {
 
-// The text of a recording that gives no tick rate at all.
-inline constexpr std::string_view kNoTickRateText =
-    "The recording gives no tick rate (0 ticks per second), so its times cannot be computed.";
-
-// The message that refuses ticksPerSecond as the base of times: kNoTickRateText for 0, the
-// default export's "Ticks per second too high!" above 1000 (no handheld counts faster; such a
-// rate comes from a damaged block); nothing for a rate that may be used.
-std::optional<std::string_view> tickRateRefusal(std::uint32_t ticksPerSecond) noexcept;
 
 class TickClock {
 public:

@@ -52,6 +52,17 @@ public:
             take(ComLogRec::decode(bytes));
         });
     }
+
+    // The same in the order the frames were logged: the handheld appends each frame as the next
+    // record, so the first stored is the earliest (the default CSV lists them newest first).
+    // When the file ends inside the frames, the past-the-end error comes after the last whole one.
+    template <typename Take>
+    void readFramesInTimeOrder(Take&& take)
+    {
+        readRecordsForwards<ComLogRec::kSize>(ComLogAppInfo::kSize, [&](const std::uint8_t* bytes) {
+            take(ComLogRec::decode(bytes));
+        });
+    }
 };
 
 } // namespace quillon

@@ -9,16 +9,6 @@ namespace quillon {
 
 namespace {
 
-// Reads the header at the start of an open file; a short file raises past the end.
-PdbHeader readHeaderOf(InputFile& source)
-{
-    std::array<std::uint8_t, kPdbHeaderSize> bytes{};
-    source.seek(0);
-    if (source.read(bytes.data(), bytes.size()) != bytes.size())
-        throw FileError(FileErrorKind::pastTheEnd, source.path());
-    return PdbHeader::decode(bytes.data());
-}
-
 template <std::size_t N>
 void copyField(std::array<char, N>& field, const std::uint8_t* bytes) noexcept
 {
@@ -59,9 +49,10 @@ RecordEntry RecordEntry::decode(const std::uint8_t* bytes) noexcept
 
 bool readHeader(const std::string& path, PdbHeader& header, MessageSink& sink)
 {
+    // The header as a recording reads it when it is opened.
+    const Recording source(path);
     try {
-        InputFile source(path);
-        header = readHeaderOf(source);
+        header = source.header();
         return true;
     } catch (const FileError& error) {
         sink.showMessage(error.message());
@@ -111,6 +102,15 @@ void checkTicksPerSecond(std::uint32_t ticksPerSecond)
 {
     if (ticksPerSecond > kMaxTicksPerSecond)
         throw DbError(kTicksTooHighText);
+}
+
+std::optional<std::string_view> tickRateRefusal(std::uint32_t ticksPerSecond) noexcept
+{
+    if (ticksPerSecond == 0)
+        return kNoTickRateText;
+    if (ticksPerSecond > kMaxTicksPerSecond)
+        return kTicksTooHighText;
+    return std::nullopt;
 }
 
 Db::Db(MessageSink& sink) : sink_(sink), state_(std::make_unique<ReadState>()) {}

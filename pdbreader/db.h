@@ -33,6 +33,9 @@ inline constexpr std::string_view kBadAppInfoIdText = "Bad app info ID!";
 inline constexpr std::string_view kBadAppInfoIdRecordsText = "Bad app info ID";
 inline constexpr std::string_view kBadAppInfoBlockText = "Bad app info block!";
 inline constexpr std::string_view kTicksTooHighText = "Ticks per second too high!";
+// The text of a recording that gives no tick rate at all, where an output needs its times.
+inline constexpr std::string_view kNoTickRateText =
+    "The recording gives no tick rate (0 ticks per second), so its times cannot be computed.";
 
 // The highest tick rate that the time conversion accepts.
 inline constexpr std::uint32_t kMaxTicksPerSecond = 1000;
@@ -156,6 +159,12 @@ void writeTimeField(OutputFile& destFile, std::uint32_t ticks, std::uint32_t tic
 
 // Raises DbError "Ticks per second too high!" for a rate above 1000.
 void checkTicksPerSecond(std::uint32_t ticksPerSecond);
+
+// For the outputs that need times in seconds (tables, CAN logs, reports): the message that
+// refuses ticksPerSecond as their base, kNoTickRateText for 0 and the default export's
+// "Ticks per second too high!" above 1000 (no handheld counts faster; such a rate comes from a
+// damaged block); nothing for a rate that may be used.
+std::optional<std::string_view> tickRateRefusal(std::uint32_t ticksPerSecond) noexcept;
 
 class Recording;
 struct ReadState;
