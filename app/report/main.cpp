@@ -183,10 +183,25 @@ private:
     std::string source_;
 };
 
-// --compare: the reports of all the recordings as one, written once.
+// --compare: the reports of all the recordings as one, written once. A folder stands for the
+// recordings in it, in name order; one that holds none, or cannot be read, says so and adds
+// nothing.
 int compareMain(const report::Options& options)
 {
-    const std::vector<std::string>& sources = options.common.sources;
+    cli::ProgramSink sink(report::kProgramName);
+    sink.installAsReportHandler();
+    const cli::SourceSet found = cli::gatherSources(options.common.sources);
+    std::vector<std::string> sources;
+    for (const cli::SourceItem& item : found.items) {
+        if (item.problem) {
+            sink.setSource(item.path);
+            sink.showMessage(*item.problem);
+        } else {
+            sources.push_back(item.path);
+        }
+    }
+    if (const std::optional<std::string> note = cli::skippedNote(found))
+        sink.showProgramNote(*note);
     const std::vector<std::string>& vehicles = options.vehicleFiles;
     if (vehicles.size() > 1 && vehicles.size() != sources.size())
         return usageError("--vehicle is given once for every recording compared, or once for them all: " +
@@ -215,8 +230,6 @@ int compareMain(const report::Options& options)
     case cli::OutputPlace::Kind::folder: dest = (fs::path(place.path) / name).string(); break;
     case cli::OutputPlace::Kind::file: dest = cli::destinationFor(place.path, extension); break;
     }
-    cli::ProgramSink sink(report::kProgramName);
-    sink.installAsReportHandler();
     if (const auto exists = cli::existingDestinationText(sources.front(), dest, options.common.force)) {
         sink.setSource(sources.front(), {dest});
         sink.showMessage(*exists);
