@@ -150,12 +150,12 @@ double LaunchCurve::metresAt(double seconds) const
     return kmhPerSecond * kmhSeconds / kKmhPerMetrePerSecond;
 }
 
-LaunchStart placeLaunch(const std::vector<Sample>& run, std::size_t firstMoving, std::size_t end,
-                        double firstFootMetres)
+namespace {
+
+// The readings the model is held against (see kWindowSeconds), in rising time; empty when the
+// run has fewer than kWindowReadings moving ones.
+std::vector<Reading> launchReadings(const std::vector<Sample>& run, std::size_t firstMoving, std::size_t end)
 {
-    LaunchStart result;
-    if (firstMoving == 0 || firstMoving >= end)
-        return result;
     const double firstMovingSeconds = run[firstMoving].seconds;
     std::vector<Reading> readings;
     for (std::size_t j = firstMoving; j-- > 0 && run[j].seconds >= firstMovingSeconds - kLookBackSeconds;)
@@ -163,49 +163,78 @@ LaunchStart placeLaunch(const std::vector<Sample>& run, std::size_t firstMoving,
             readings.push_back({run[j].seconds, 0});
     std::reverse(readings.begin(), readings.end());
     std::size_t moving = 0;
-    for (std::size_t j = firstMoving; j < end && run[j].value > 0 &&
-                                      (run[j].seconds - firstMovingSeconds <= kWindowSeconds || moving < kWindowReadings);
-         ++j, ++moving)
+    for (std::size_t j = firstMoving; j < end && run[j].value > 0; ++j, ++moving) {
+        if (run[j].seconds - firstMovingSeconds > kWindowSeconds && moving >= kWindowReadings)
+            break;
         readings.push_back({run[j].seconds, run[j].value});
+    }
     if (moving < kWindowReadings)
+        readings.clear();
+    return readings;
+}
+
+// The start of the launches allowed: the middle of the earliest and the latest, and half their
+// spread widened for the grid and the model.
+void placeStart(const std::vector<Allowed>& allowed, LaunchStart& result)
+{
+    Spread start;
+    for (const Allowed& launch : allowed)
+        start.add(launch.startSeconds);
+    result.seconds = start.middle();
+    result.uncertaintySeconds = start.halfWidth() + kStartStepSeconds + kModelSeconds;
+}
+
+// The first foot over the launches allowed, and the launch allowed whose start is nearest the
+// one given, with the middle of its accelerations, as the trace of the run. The first foot is
+// covered at a time that rises with the start and the take-up and falls with the acceleration:
+// its spread is that over the ends of each launch's accelerations.
+void placeFirstFoot(const std::vector<Allowed>& allowed, double firstFootMetres, LaunchStart& result)
+{
+    Spread firstFoot;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const Allowed& launch : allowed) {
+        for (double kmhPerSecond : {launch.lowestKmhPerSecond, launch.highestKmhPerSecond}) {
+            const LaunchCurve curve{launch.startSeconds, launch.takeupSeconds, kmhPerSecond};
+            if (const std::optional<double> at = timeAtMetres(curve, firstFootMetres, result.untilSeconds))
+                firstFoot.add(*at);
+            else
+                firstFoot.complete = false;
+        }
+        const double off = std::abs(launch.startSeconds - result.seconds);
+        if (off < nearest) {
+            nearest = off;
+            result.curve = {launch.startSeconds, launch.takeupSeconds,
+                            (launch.lowestKmhPerSecond + launch.highestKmhPerSecond) / 2};
+        }
+    }
+    if (firstFoot.any() && firstFoot.complete) {
+        result.firstFootSeconds = firstFoot.middle();
+        result.firstFootUncertaintySeconds = firstFoot.halfWidth() + kStartStepSeconds + kModelSeconds;
+    }
+}
+
+} // namespace
+
+LaunchStart placeLaunch(const std::vector<Sample>& run, std::size_t firstMoving, std::size_t end,
+                        double firstFootMetres)
+{
+    LaunchStart result;
+    if (firstMoving == 0 || firstMoving >= end)
+        return result;
+    const std::vector<Reading> readings = launchReadings(run, firstMoving, end);
+    if (readings.empty())
         return result;
     result.untilSeconds = readings.back().seconds;
 
     std::vector<Allowed> allowed;
     for (double slack : kSlackKmh) {
-        allowLaunches(readings, firstMovingSeconds, slack, allowed);
+        allowLaunches(readings, run[firstMoving].seconds, slack, allowed);
         if (allowed.empty())
             continue;
-        Spread start;
-        for (const Allowed& launch : allowed)
-            start.add(launch.startSeconds);
         result.placed = true;
         result.slackKmh = slack;
-        result.seconds = start.middle();
-        result.uncertaintySeconds = start.halfWidth() + kStartStepSeconds + kModelSeconds;
-        // The first foot is covered at a time that rises with the start and the take-up and falls
-        // with the acceleration: its spread is that over the ends of each launch's accelerations.
-        Spread firstFoot;
-        double nearest = std::numeric_limits<double>::infinity();
-        for (const Allowed& launch : allowed) {
-            for (double kmhPerSecond : {launch.lowestKmhPerSecond, launch.highestKmhPerSecond}) {
-                const LaunchCurve curve{launch.startSeconds, launch.takeupSeconds, kmhPerSecond};
-                if (const std::optional<double> at = timeAtMetres(curve, firstFootMetres, result.untilSeconds))
-                    firstFoot.add(*at);
-                else
-                    firstFoot.complete = false;
-            }
-            const double off = std::abs(launch.startSeconds - result.seconds);
-            if (off < nearest) {
-                nearest = off;
-                result.curve = {launch.startSeconds, launch.takeupSeconds,
-                                (launch.lowestKmhPerSecond + launch.highestKmhPerSecond) / 2};
-            }
-        }
-        if (firstFoot.any() && firstFoot.complete) {
-            result.firstFootSeconds = firstFoot.middle();
-            result.firstFootUncertaintySeconds = firstFoot.halfWidth() + kStartStepSeconds + kModelSeconds;
-        }
+        placeStart(allowed, result);
+        placeFirstFoot(allowed, firstFootMetres, result);
         return result;
     }
     return result;
