@@ -11,7 +11,10 @@ namespace {
 constexpr double kKmhPerMetrePerSecond = 3.6;
 
 // The launches of the model: a take-up of up to kLongestTakeupSeconds, an acceleration of up to
-// kHighestKmhPerSecond (2.8 g), a start up to kLookBackSeconds before the first moving reading.
+// kHighestKmhPerSecond (2.8 g), a start before the first moving reading and at most
+// kLookBackSeconds before the last 0 km/h reading ahead of it (a 0 says only that the car was below
+// half a km/h: it may have been moving for a while already; where samples were lost, the gap
+// between the two holds the start).
 // Starts and take-ups are tried on grids of these steps; the spread of the starts allowed is
 // widened by a step of its grid, so that it holds a true start between two of its points, and by
 // kModelSeconds for a launch whose acceleration drifts over the window where the model's is even.
@@ -63,11 +66,12 @@ struct Allowed {
 // Every start and take-up of the grids that fits the readings with their intervals widened by
 // slack. For one of them the speed at each reading is the acceleration times rampAt, so each
 // reading bounds the acceleration from both sides and the launch fits where the bounds meet.
-void allowLaunches(const std::vector<Reading>& readings, double firstMovingSeconds, double slack,
-                   std::vector<Allowed>& allowed)
+void allowLaunches(const std::vector<Reading>& readings, double firstMovingSeconds, double earliestSeconds,
+                   double slack, std::vector<Allowed>& allowed)
 {
     allowed.clear();
-    const auto starts = static_cast<std::size_t>(std::lround(kLookBackSeconds / kStartStepSeconds));
+    const auto starts =
+        static_cast<std::size_t>(std::ceil((firstMovingSeconds - earliestSeconds) / kStartStepSeconds));
     const auto takeups = static_cast<std::size_t>(std::lround(kLongestTakeupSeconds / kTakeupStepSeconds));
     for (std::size_t k = 0; k <= starts; ++k) {
         const double start = firstMovingSeconds - static_cast<double>(k) * kStartStepSeconds;
@@ -152,13 +156,20 @@ double LaunchCurve::metresAt(double seconds) const
 
 namespace {
 
+// The earliest start tried: kLookBackSeconds before the last 0 km/h reading before run[firstMoving].
+double earliestStart(const std::vector<Sample>& run, std::size_t firstMoving)
+{
+    return run[firstMoving - 1].seconds - kLookBackSeconds;
+}
+
 // The readings the model is held against (see kWindowSeconds), in rising time; empty when the
 // run has fewer than kWindowReadings moving ones.
 std::vector<Reading> launchReadings(const std::vector<Sample>& run, std::size_t firstMoving, std::size_t end)
 {
+    const double earliest = earliestStart(run, firstMoving);
     const double firstMovingSeconds = run[firstMoving].seconds;
     std::vector<Reading> readings;
-    for (std::size_t j = firstMoving; j-- > 0 && run[j].seconds >= firstMovingSeconds - kLookBackSeconds;)
+    for (std::size_t j = firstMoving; j-- > 0 && run[j].seconds >= earliest;)
         if (run[j].value <= 0)
             readings.push_back({run[j].seconds, 0});
     std::reverse(readings.begin(), readings.end());
@@ -228,7 +239,7 @@ LaunchStart placeLaunch(const std::vector<Sample>& run, std::size_t firstMoving,
 
     std::vector<Allowed> allowed;
     for (double slack : kSlackKmh) {
-        allowLaunches(readings, run[firstMoving].seconds, slack, allowed);
+        allowLaunches(readings, run[firstMoving].seconds, earliestStart(run, firstMoving), slack, allowed);
         if (allowed.empty())
             continue;
         result.placed = true;
