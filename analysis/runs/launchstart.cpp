@@ -150,7 +150,8 @@ double LaunchCurve::metresAt(double seconds) const
     if (s <= 0)
         return 0;
     const double takeup = takeupSeconds;
-    const double kmhSeconds = s < takeup ? s * s * s / (6 * takeup) : takeup * takeup / 6 + s * (s - takeup) / 2;
+    const double kmhSeconds =
+        s < takeup ? s * s * s / (6 * takeup) : takeup * takeup / 6 + s * (s - takeup) / 2;
     return kmhPerSecond * kmhSeconds / kKmhPerMetrePerSecond;
 }
 
