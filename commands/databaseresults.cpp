@@ -12,8 +12,10 @@ using nlohmann::json;
 
 // Where a column's value comes from, relative to the row's JSON object: a JSON pointer
 // ("/peakPower/engineKw"); "#key", the name of the member that is the row; "#index", the row's
-// number from 1 among the rows of its list; "#source", the label of the rows' source; or "^"
-// and a pointer from the report's root in which "{key}" stands for the row's member name.
+// number from 1 among the rows of its list; "#source", the label of the rows' source; "^"
+// and a pointer from the report's root in which "{key}" stands for the row's member name; for
+// rows in a list within each element of another, "@" and a pointer into that element and
+// "#parent", the element's number from 1.
 struct ResultColumn {
     std::string_view name;
     std::string_view type;
@@ -21,12 +23,14 @@ struct ResultColumn {
 };
 
 // Where a table's rows are: one object, every element of a list, or every member of an
-// object (each a row named by its key).
+// object (each a row named by its key). A list with an inner pointer holds the rows' lists:
+// the rows are the elements of the inner list of each of its elements, in order.
 struct RowSource {
     enum class Shape { object, list, members };
     std::string_view pointer;
     Shape shape;
     std::string_view label = {};
+    std::string_view inner = {};
 };
 
 struct ResultTable {
@@ -114,6 +118,7 @@ const std::vector<ResultTable>& resultTables()
          {{"vin", "TEXT", "/vin/text"},
           {"vin_ecu", "TEXT", "/vin/ecu"},
           {"vin_complete", "INTEGER", "/vin/complete"},
+          {"vin_well_formed", "INTEGER", "/vin/wellFormed"},
           {"vin_check_digit", "TEXT", "/vin/checkDigit"},
           {"model_years", "TEXT", "/vin/modelYears"},
           {"region", "TEXT", "/vin/region"},
@@ -123,6 +128,39 @@ const std::vector<ResultTable>& resultTables()
           {"values_numbered", "INTEGER", "/valuesNumbered"},
           {"frames", "INTEGER", "^/frames"}},
          ""},
+        {"control_units",
+         {{"/scan/ecus", Shape::list}},
+         {{"ecu", "TEXT NOT NULL", "/ecu"}, {"name", "TEXT", "/name"}},
+         ""},
+        {"vins",
+         {{"/scan/vins", Shape::list}},
+         {{"ecu", "TEXT", "/ecu"},
+          {"vin", "TEXT", "/text"},
+          {"complete", "INTEGER", "/complete"},
+          {"well_formed", "INTEGER", "/wellFormed"},
+          {"check_digit", "TEXT", "/checkDigit"},
+          {"model_years", "TEXT", "/modelYears"},
+          {"region", "TEXT", "/region"}},
+         ""},
+        {"calibrations",
+         {{"/scan/calibrations", Shape::list}},
+         {{"ecu", "TEXT", "/ecu"}, {"calibration_id", "TEXT", "/id"}, {"cvn", "TEXT", "/cvn"}},
+         ""},
+        {"unit_statuses",
+         {{"/scan/statuses", Shape::list}},
+         {{"ecu", "TEXT", "/ecu"},
+          {"mil", "INTEGER", "/mil"},
+          {"stored_code_count", "INTEGER", "/storedCodeCount"},
+          {"ignition", "TEXT", "/ignition"}},
+         ""},
+        {"unit_readiness",
+         {{"/scan/statuses", Shape::list, {}, "/readiness"}},
+         {{"ecu", "TEXT", "@/ecu"},
+          {"monitor", "TEXT NOT NULL", "/monitor"},
+          {"continuous", "INTEGER", "/continuous"},
+          {"supported", "INTEGER", "/supported"},
+          {"complete", "INTEGER", "/complete"}},
+         ""},
         {"trouble_codes",
          {{"/scan/troubleCodes/stored", Shape::list},
           {"/scan/troubleCodes/pending", Shape::list},
@@ -131,7 +169,16 @@ const std::vector<ResultTable>& resultTables()
           {"ecu", "TEXT", "/ecu"},
           {"kind", "TEXT NOT NULL", "/kind"},
           {"seen", "INTEGER", "/seen"},
-          {"description", "TEXT", "/description"}},
+          {"code_info", "INTEGER", "/codeInfo"},
+          {"description", "TEXT", "/description"},
+          {"system", "TEXT", "/system"},
+          {"origin", "TEXT", "/origin"},
+          {"code_group", "TEXT", "/group"},
+          {"meaning", "TEXT", "/meaning"}},
+         ""},
+        {"code_clears",
+         {{"/scan/clears", Shape::list}},
+         {{"ecu", "TEXT", "/ecu"}, {"service", "INTEGER", "/service"}, {"count", "INTEGER", "/count"}},
          ""},
         {"readiness",
          {{"/scan/readiness", Shape::list}},
@@ -140,6 +187,26 @@ const std::vector<ResultTable>& resultTables()
           {"supported", "INTEGER", "/supported"},
           {"complete", "INTEGER", "/complete"}},
          "monitor"},
+        {"freeze_frames",
+         {{"/scan/freezeFrames", Shape::list}},
+         {{"frame_number", "INTEGER NOT NULL", "#index"},
+          {"ecu", "TEXT", "/ecu"},
+          {"frame", "INTEGER", "/frame"},
+          {"code", "TEXT", "/code"}},
+         "frame_number"},
+        {"freeze_frame_values",
+         {{"/scan/freezeFrames", Shape::list, {}, "/values"}},
+         {{"frame_number", "INTEGER NOT NULL", "#parent"},
+          {"ecu", "TEXT", "@/ecu"},
+          {"frame", "INTEGER", "@/frame"},
+          {"pid", "INTEGER", "/pid"},
+          {"name", "TEXT", "/name"},
+          {"text", "TEXT", "/text"},
+          {"value", "REAL", "/value"},
+          {"unit", "TEXT", "/unit"},
+          {"english_value", "REAL", "/english/value"},
+          {"english_unit", "TEXT", "/english/unit"}},
+         ""},
         {"test_results",
          {{"/scan/testResults", Shape::list}},
          {{"ecu", "TEXT", "/ecu"},
@@ -147,11 +214,51 @@ const std::vector<ResultTable>& resultTables()
           {"tid", "INTEGER", "/tid"},
           {"monitor", "TEXT", "/monitor"},
           {"test", "TEXT", "/test"},
+          {"unit_scaling", "INTEGER", "/unitScaling"},
           {"value", "REAL", "/value"},
           {"min", "REAL", "/min"},
           {"max", "REAL", "/max"},
           {"unit", "TEXT", "/unit"},
+          {"english_value", "REAL", "/english/value"},
+          {"english_min", "REAL", "/english/min"},
+          {"english_max", "REAL", "/english/max"},
+          {"english_unit", "TEXT", "/english/unit"},
           {"result", "TEXT", "/result"}},
+         ""},
+        {"oxygen_sensor_tests",
+         {{"/scan/oxygenSensorTests", Shape::list}},
+         {{"ecu", "TEXT", "/ecu"},
+          {"tid", "INTEGER", "/tid"},
+          {"sensor", "INTEGER", "/sensor"},
+          {"test", "TEXT", "/test"},
+          {"support", "INTEGER", "/support"},
+          {"support_bytes", "TEXT", "/supportBytes"},
+          {"value", "REAL", "/value"},
+          {"min", "REAL", "/min"},
+          {"max", "REAL", "/max"},
+          {"unit", "TEXT", "/unit"}},
+         ""},
+        {"control_answers",
+         {{"/scan/controlAnswers", Shape::list}},
+         {{"ecu", "TEXT", "/ecu"}, {"tid", "INTEGER", "/tid"}, {"negative", "INTEGER", "/negative"},
+          {"data", "TEXT", "/data"}},
+         ""},
+        {"negative_responses",
+         {{"/scan/negativeResponses", Shape::list}},
+         {{"ecu", "TEXT", "/ecu"}, {"service", "INTEGER", "/service"}, {"code", "INTEGER", "/code"},
+          {"count", "INTEGER", "/count"}},
+         ""},
+        {"interface_errors",
+         {{"/scan/interfaceErrors", Shape::list}},
+         {{"number", "INTEGER", "/number"}, {"count", "INTEGER", "/count"}},
+         ""},
+        {"questions",
+         {{"/scan/questions", Shape::list}},
+         {{"mode", "INTEGER", "/mode"},
+          {"pid", "INTEGER", "/pid"},
+          {"asked", "INTEGER", "/asked"},
+          {"answered", "INTEGER", "/answered"},
+          {"refused", "INTEGER", "/refused"}},
          ""},
         {"pid_statistics",
          {{"/scan/pids", Shape::list}},
@@ -166,7 +273,13 @@ const std::vector<ResultTable>& resultTables()
           {"first", "REAL", "/first"},
           {"last", "REAL", "/last"},
           {"first_text", "TEXT", "/firstText"},
-          {"last_text", "TEXT", "/lastText"}},
+          {"last_text", "TEXT", "/lastText"},
+          {"english_unit", "TEXT", "/english/unit"},
+          {"english_min", "REAL", "/english/min"},
+          {"english_max", "REAL", "/english/max"},
+          {"english_mean", "REAL", "/english/mean"},
+          {"english_first", "REAL", "/english/first"},
+          {"english_last", "REAL", "/english/last"}},
          "pid, ecu"},
     };
     return tables;
@@ -229,12 +342,15 @@ void bindJson(SqliteStatement& insert, int index, const json* value)
     }
 }
 
-// One row of a table: the object it is made from, its member name or its number, its source.
+// One row of a table: the object it is made from, its member name or its number, its source,
+// and for a row of an inner list the element that holds the list, with its number.
 struct Row {
     const json& object;
     std::string key;
     std::int64_t index = 0;
     std::string_view label;
+    const json* parent = nullptr;
+    std::int64_t parentIndex = 0;
 };
 
 void insertRow(SqliteStatement& insert, const ResultTable& table, std::int64_t recordingId,
@@ -250,6 +366,10 @@ void insertRow(SqliteStatement& insert, const ResultTable& table, std::int64_t r
             insert.bind(index, row.index);
         } else if (from == "#source") {
             insert.bindText(index, row.label);
+        } else if (from == "#parent") {
+            insert.bind(index, row.parentIndex);
+        } else if (from.starts_with('@')) {
+            bindJson(insert, index, row.parent != nullptr ? find(*row.parent, from.substr(1)) : nullptr);
         } else if (from.starts_with('^')) {
             std::string pointer(from.substr(1));
             if (const std::size_t at = pointer.find("{key}"); at != std::string::npos) {
@@ -314,8 +434,20 @@ void insertResults(SqliteDatabase& database, std::int64_t recordingId, const jso
                 break;
             case Shape::list: {
                 std::int64_t index = 0;
-                for (const json& item : *rows)
-                    insertRow(*insert, table, recordingId, report, {item, {}, ++index, source.label});
+                std::int64_t outer = 0;
+                for (const json& item : *rows) {
+                    ++outer;
+                    if (source.inner.empty()) {
+                        insertRow(*insert, table, recordingId, report, {item, {}, ++index, source.label});
+                        continue;
+                    }
+                    const json* inner = find(item, source.inner);
+                    if (inner == nullptr || !inner->is_array())
+                        continue;
+                    for (const json& element : *inner)
+                        insertRow(*insert, table, recordingId, report,
+                                  {element, {}, ++index, source.label, &item, outer});
+                }
                 break;
             }
             case Shape::members: {

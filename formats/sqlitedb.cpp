@@ -341,6 +341,10 @@ SqliteDatabase::SqliteDatabase(const std::string& path, std::string_view moreSch
         else if (found > kDatabaseSchemaVersion)
             throw DatabaseError("its tables are of version " + std::to_string(found) +
                                 ", newer than this program's " + std::to_string(kDatabaseSchemaVersion));
+        else if (found < kDatabaseSchemaVersion)
+            throw DatabaseError("its tables are of version " + std::to_string(found) +
+                                ", older than this program's " + std::to_string(kDatabaseSchemaVersion) +
+                                "; write the recordings into a new database");
     } catch (...) {
         sqlite3_close(database_);
         database_ = nullptr;

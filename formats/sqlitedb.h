@@ -17,8 +17,9 @@ struct sqlite3_stmt;
 namespace quillon {
 
 // The version of the tables and views, kept in PRAGMA user_version: raised whenever a table or
-// column is renamed or removed or changes its meaning.
-inline constexpr int kDatabaseSchemaVersion = 1;
+// column is added, renamed or removed or changes its meaning. A database of an older version is
+// refused as one of a newer is: its tables lack what this program writes.
+inline constexpr int kDatabaseSchemaVersion = 2;
 
 class DatabaseError : public std::exception {
 public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/findings.h"
+#include "report/jsonvalue.h"
 #include "report/reportformat.h"
 
 namespace quillon::analysis {
@@ -17,16 +18,6 @@ std::string_view indexKindWords(ReportKind kind)
     }
     return "";
 }
-
-namespace {
-
-template <typename Value>
-nlohmann::json orNull(const std::optional<Value>& value)
-{
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
-} // namespace
 
 IndexEntry indexEntry(const Report& report)
 {

@@ -84,7 +84,7 @@ TEST_F(ComparisonTest, RaisedTorqueComesBackAtEveryStepOfTheCommonRange)
     ASSERT_TRUE(comparison->dyno);
     const DynoComparison& dyno = *comparison->dyno;
     ASSERT_EQ(dyno.problem, "");
-    const double factor = correctionFactor(testAir());
+    const double factor = correctionOfAir(testAir());
 
     // The common range is the second pull's at full load: inside 2400 to 6200 rpm, less the
     // moments the throttle takes to open and to close.
@@ -165,7 +165,7 @@ TEST_F(ComparisonTest, OneVehicleForEveryPullGivesTheWrongGearAWrongCurve)
     ASSERT_TRUE(comparison && comparison->dyno);
     const auto nm = difference(comparison->dyno->engineTorque.value, 1);
     ASSERT_TRUE(nm);
-    EXPECT_GT(std::abs(*nm - kExtraNm * correctionFactor(testAir())), 30);
+    EXPECT_GT(std::abs(*nm - kExtraNm * correctionOfAir(testAir())), 30);
 }
 
 TEST_F(ComparisonTest, PullWithoutTheCarGivesNoCommonCurve)

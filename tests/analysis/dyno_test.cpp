@@ -78,7 +78,7 @@ TEST_P(DynoPullTest, RecoversTheEngineCurve)
     const AirSetup air = testAir();
     const DynoResult result = analyseDyno(run.samples, testCar(c.gear), air);
     ASSERT_TRUE(result.hasPower()) << result.message;
-    const double factor = correctionFactor(air);
+    const double factor = testsupport::correctionOfAir(air);
     const Truth truth = truthOf(c.torque, factor);
     const double keep = 0.85;
 
@@ -88,7 +88,8 @@ TEST_P(DynoPullTest, RecoversTheEngineCurve)
     EXPECT_NEAR(result.peakPower->wheelKw, truth.peakKw * keep, 0.02 * truth.peakKw * keep);
     EXPECT_NEAR(result.peakTorque->engineNm, truth.peakNm, 0.02 * truth.peakNm);
     EXPECT_NEAR(result.peakTorque->wheelNm, truth.peakNm * keep, 0.02 * truth.peakNm * keep);
-    EXPECT_EQ(result.correctionFactor, factor);
+    // The two vapour-pressure formulas agree within a few parts in a million at this air.
+    EXPECT_NEAR(result.correctionFactor, factor, 2e-5 * factor);
 
     // The pull and nothing else: the steady part before and the lift-off after are left out.
     EXPECT_NEAR(result.pullStartSeconds, run.pullStartSeconds, 0.1);
@@ -241,7 +242,7 @@ TEST(DynoPullFindingTest, ABriefLiftDoesNotEndThePull)
     EXPECT_NEAR(result.startRpm, 2000, 30);
     EXPECT_NEAR(result.endRpm, 6500, 30);
     EXPECT_FALSE(result.quality.slip) << result.quality.warning;
-    const Truth truth = truthOf(atmosphericTorque, correctionFactor(testAir()));
+    const Truth truth = truthOf(atmosphericTorque, testsupport::correctionOfAir(testAir()));
     EXPECT_NEAR(result.peakPower->engineKw, truth.peakKw, 0.02 * truth.peakKw);
     EXPECT_NEAR(result.peakPower->rpm, truth.peakKwRpm, 150);
 }

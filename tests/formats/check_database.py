@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Opens the SQLite database of a garage of recordings with the tools people use on one.
 
-Usage: check_database.py QUILLON_EXPORT QUILLON_REPORT SAMPLES WORKDIR
+Usage: check_database.py QUILLON_EXPORT QUILLON_REPORT SAMPLES WORKDIR FIXTURES
 
 The samples are copied into WORKDIR/garage (the dyno pull twice more: beside them under another
 name and in a subfolder) and exported with --format sqlite and the samples' vehicle file. The
@@ -9,8 +9,10 @@ database must pass the sqlite3 program's integrity check and carry the schema ve
 with Python's sqlite3 module, each recording's row must give the SHA-256, size, type and dates
 of its file, its rows must be those of the same recording's CSV export (the table layout for
 runs and communication logs, the default CSV for live data), and its results those of its
-JSON report. pandas must read the views into frames with numeric columns. Importing one
-recording again must leave every other recording's rows as they were.
+JSON report: every finding of a scan, row by row and column by column, for the samples and for
+two scans of FIXTURES (the program quillon-formats-fixtures) that hold every kind of finding.
+pandas must read the views into frames with numeric columns. Importing one recording again
+must leave every other recording's rows as they were.
 """
 
 import csv
@@ -26,7 +28,7 @@ import struct
 import subprocess
 import sys
 
-EXPORT, REPORT, SAMPLES, WORK = sys.argv[1:5]
+EXPORT, REPORT, SAMPLES, WORK, FIXTURES = sys.argv[1:6]
 GARAGE = os.path.join(WORK, "garage")
 DATABASE = os.path.join(WORK, "garage.sqlite")
 VEHICLE = os.path.join(SAMPLES, "demo-coupe.json")
@@ -81,7 +83,7 @@ def check_with_sqlite3_program():
     result = subprocess.run(["sqlite3", DATABASE, "PRAGMA integrity_check; PRAGMA user_version; "
                              "SELECT count(*) FROM recordings;"], capture_output=True, text=True, check=False)
     check(result.returncode == 0 and result.stderr == "", f"sqlite3: {result.stderr!r}")
-    check(result.stdout.split() == ["ok", "1", "6"], f"sqlite3 gives {result.stdout!r}")
+    check(result.stdout.split() == ["ok", "2", "6"], f"sqlite3 gives {result.stdout!r}")
 
 
 def check_recording(db, row):
@@ -188,6 +190,124 @@ def check_results(db, rid, file_name, report):
         want = sorted((p["pid"], p["ecu"], p["count"], p["min"], p["max"], p["mean"]) for p in scan["pids"] or [])
         check(len(pids) == len(want) and all(a[:3] == b[:3] and all(close(x, y) for x, y in zip(a[3:], b[3:]))
                                              for a, b in zip(pids, want)), f"{file_name}: PID statistics {pids}")
+        check_scan_findings(db, rid, file_name, scan)
+
+
+def with_parent(parents, inner, keys):
+    """The elements of each parent's inner list, with the parent's keys and its number from 1."""
+    rows = []
+    for number, parent in enumerate(parents or [], 1):
+        for element in parent[inner] or []:
+            rows.append(dict(element, parentNumber=number, **{"parent" + k: parent[k] for k in keys}))
+    return rows
+
+
+def english(entry, key):
+    return (entry.get("english") or {}).get(key)
+
+
+# Each table of a scan's findings: where its rows are in the scan report, and each column with
+# how its value is found in a row of the report.
+SCAN_FINDINGS = [
+    ("control_units", lambda s: s["ecus"], [("ecu", "ecu"), ("name", "name")]),
+    ("vins", lambda s: s["vins"], [("ecu", "ecu"), ("vin", "text"), ("complete", "complete"),
+                                   ("well_formed", "wellFormed"), ("check_digit", "checkDigit"),
+                                   ("model_years", "modelYears"), ("region", "region")]),
+    ("calibrations", lambda s: s["calibrations"], [("ecu", "ecu"), ("calibration_id", "id"), ("cvn", "cvn")]),
+    ("unit_statuses", lambda s: s["statuses"], [("ecu", "ecu"), ("mil", "mil"),
+                                                ("stored_code_count", "storedCodeCount"), ("ignition", "ignition")]),
+    ("unit_readiness", lambda s: with_parent(s["statuses"], "readiness", ["ecu"]),
+     [("ecu", "parentecu"), ("monitor", "monitor"), ("continuous", "continuous"), ("supported", "supported"),
+      ("complete", "complete")]),
+    ("trouble_codes", lambda s: [c for group in ("stored", "pending", "other") for c in s["troubleCodes"][group] or []],
+     [("code", "code"), ("ecu", "ecu"), ("kind", "kind"), ("seen", "seen"), ("code_info", "codeInfo"),
+      ("description", "description"), ("system", "system"), ("origin", "origin"), ("code_group", "group"),
+      ("meaning", "meaning")]),
+    ("code_clears", lambda s: s["clears"], [("ecu", "ecu"), ("service", "service"), ("count", "count")]),
+    ("readiness", lambda s: s["readiness"], [("monitor", "monitor"), ("continuous", "continuous"),
+                                             ("supported", "supported"), ("complete", "complete")]),
+    ("freeze_frames", lambda s: s["freezeFrames"], [("ecu", "ecu"), ("frame", "frame"), ("code", "code")]),
+    ("freeze_frame_values", lambda s: with_parent(s["freezeFrames"], "values", ["ecu", "frame"]),
+     [("frame_number", "parentNumber"), ("ecu", "parentecu"), ("frame", "parentframe"), ("pid", "pid"),
+      ("name", "name"), ("text", "text"), ("value", "value"), ("unit", "unit"),
+      ("english_value", lambda r: english(r, "value")), ("english_unit", lambda r: english(r, "unit"))]),
+    ("test_results", lambda s: s["testResults"],
+     [("ecu", "ecu"), ("mid", "mid"), ("tid", "tid"), ("monitor", "monitor"), ("test", "test"),
+      ("unit_scaling", "unitScaling"), ("value", "value"), ("min", "min"), ("max", "max"), ("unit", "unit"),
+      ("english_value", lambda r: english(r, "value")), ("english_min", lambda r: english(r, "min")),
+      ("english_max", lambda r: english(r, "max")), ("english_unit", lambda r: english(r, "unit")),
+      ("result", "result")]),
+    ("oxygen_sensor_tests", lambda s: s["oxygenSensorTests"],
+     [("ecu", "ecu"), ("tid", "tid"), ("sensor", "sensor"), ("test", "test"), ("support", "support"),
+      ("support_bytes", "supportBytes"), ("value", "value"), ("min", "min"), ("max", "max"), ("unit", "unit")]),
+    ("control_answers", lambda s: s["controlAnswers"], [("ecu", "ecu"), ("tid", "tid"), ("negative", "negative"),
+                                                        ("data", "data")]),
+    ("negative_responses", lambda s: s["negativeResponses"], [("ecu", "ecu"), ("service", "service"),
+                                                              ("code", "code"), ("count", "count")]),
+    ("interface_errors", lambda s: s["interfaceErrors"], [("number", "number"), ("count", "count")]),
+    ("questions", lambda s: s["questions"], [("mode", "mode"), ("pid", "pid"), ("asked", "asked"),
+                                             ("answered", "answered"), ("refused", "refused")]),
+    ("pid_statistics", lambda s: s["pids"],
+     [("pid", "pid"), ("ecu", "ecu"), ("name", "name"), ("unit", "unit"), ("count", "count"), ("min", "min"),
+      ("max", "max"), ("mean", "mean"), ("first", "first"), ("last", "last"), ("first_text", "firstText"),
+      ("last_text", "lastText"), ("english_unit", lambda r: english(r, "unit")),
+      ("english_min", lambda r: english(r, "min")), ("english_max", lambda r: english(r, "max")),
+      ("english_mean", lambda r: english(r, "mean")), ("english_first", lambda r: english(r, "first")),
+      ("english_last", lambda r: english(r, "last"))]),
+]
+
+
+def as_stored(value):
+    """A report's value as the database holds it: truth values as 0 and 1, lists as text."""
+    if isinstance(value, bool):
+        return int(value)
+    if isinstance(value, list):
+        return ", ".join(str(item) for item in value)
+    return value
+
+
+def same_value(stored, wanted):
+    if isinstance(wanted, float) or isinstance(stored, float):
+        return close(stored, wanted)
+    return stored == wanted
+
+
+def check_scan_findings(db, rid, file_name, scan):
+    """Every finding of the scan report in its table, in the report's order; returns the tables
+    that held rows."""
+    filled = set()
+    for table, rows_of, columns in SCAN_FINDINGS:
+        wanted = rows_of(scan) or []
+        names = ", ".join(name for name, _ in columns)
+        stored = db.execute(f"SELECT {names} FROM {table} WHERE recording_id = ? ORDER BY rowid", (rid,)).fetchall()
+        check(len(stored) == len(wanted), f"{file_name}: {table} has {len(stored)} rows, the report {len(wanted)}")
+        for got, entry in zip(stored, wanted):
+            want = [as_stored(key(entry) if callable(key) else entry[key]) for _, key in columns]
+            check(all(same_value(a, b) for a, b in zip(got, want)), f"{file_name}: {table} {got}, the report {want}")
+        if stored:
+            filled.add(table)
+        views = db.execute(f"SELECT count(*) FROM {table}_with_recording WHERE recording_id = ? AND file_name = ?",
+                           (rid, os.path.basename(file_name))).fetchone()[0]
+        check(views == len(stored), f"{file_name}: the view of {table} has {views} rows, the table {len(stored)}")
+    return filled
+
+
+def check_fixture_scans():
+    """The fixtures' two scans fill every table of a scan's findings, each as its report says."""
+    made = os.path.join(WORK, "fixtures")
+    os.makedirs(made)
+    run([FIXTURES, made])
+    database = os.path.join(WORK, "scans.sqlite")
+    scans = [os.path.join(made, name) for name in ("findings-live.pdb", "findings-comlog.pdb")]
+    run([EXPORT, "--format", "sqlite", "-o", database] + scans)
+    filled = set()
+    with sqlite3.connect(database) as db:
+        for path in scans:
+            rid = db.execute("SELECT id FROM recordings WHERE path = ?", (path,)).fetchone()[0]
+            report = json.loads(run([REPORT, "--format", "json", "-o", "-", path]))
+            filled |= check_scan_findings(db, rid, path, report["scan"])
+    empty = sorted({table for table, _, _ in SCAN_FINDINGS} - filled)
+    check(not empty, f"the fixtures' scans leave {empty} empty")
 
 
 def check_with_pandas():
@@ -244,6 +364,7 @@ def main():
         count = db.execute("SELECT count(*) FROM recordings WHERE file_name = 'scan-with-codes.pdb'").fetchone()[0]
         check(count == 1, f"the scan is in {count} times")
     check_with_pandas()
+    check_fixture_scans()
     for failure in failures:
         print(failure, file=sys.stderr)
     print(f"check_database: {len(failures)} failures")

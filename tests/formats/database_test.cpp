@@ -16,8 +16,11 @@
 
 #include "commands/databaseexport.h"
 #include "tests/e2e/examples.h"
+#include "formats/sqlitedb.h"
 #include "tests/paramname.h"
+#include "tests/support/comlogrecords.h"
 #include "tests/support/livedatarecording.h"
+#include "tests/support/obdframes.h"
 #include "tests/support/pdbbuilder.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/scratchdir.h"
@@ -191,6 +194,110 @@ TEST_F(DatabaseTest, TheSameBytesReplaceTheirOwnRowsAndNoOthers)
     EXPECT_EQ(Reader(database()).one("SELECT count(*) FROM recordings WHERE kind = 'dyno'"), "2");
 }
 
+// A scan over CAN: two freeze frames of the engine unit (7E8), a refused question, one nobody
+// answers, and a clear.
+Bytes canScanLog()
+{
+    ComLog log;
+    log.send(canRequest({0x02, 0x02, 0x00}))
+        .receive(canAnswer(0x7E8, {0x42, 0x02, 0x00, 0x04, 0x20}))
+        .send(canRequest({0x02, 0x0D, 0x00}))
+        .receive(canAnswer(0x7E8, {0x42, 0x0D, 0x00, 0x64}))
+        .send(canRequest({0x02, 0x0D, 0x01}))
+        .receive(canAnswer(0x7E8, {0x42, 0x0D, 0x01, 0x32}))
+        .send(canRequest({0x07}))
+        .receive(canAnswer(0x7E8, {0x7F, 0x07, 0x12}))
+        .send(canRequest({0x05, 0x01, 0x01}))
+        .receive({0x2D, 0x80, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x83})
+        .send(canRequest({0x04}))
+        .receive(canAnswer(0x7E8, {0x44}));
+    return log.recording("Freeze", 100).build();
+}
+
+// A scan over VPW of the unit at address 10: oxygen-sensor tests (a voltage, a time within its
+// limits, the support answer) and two control answers, one of them refused.
+Bytes vpwScanLog()
+{
+    ComLog log;
+    log.send(vpwRequest({0x05, 0x01, 0x01}))
+        .receive(olderAnswer(kVpwResponse, 0x10, {0x45, 0x01, 0x01, 0xA0}))
+        .send(vpwRequest({0x05, 0x05, 0x01}))
+        .receive(olderAnswer(kVpwResponse, 0x10, {0x45, 0x05, 0x01, 0x19, 0x0A, 0x32}))
+        .send(vpwRequest({0x05, 0x00, 0x01}))
+        .receive(olderAnswer(kVpwResponse, 0x10, {0x45, 0x00, 0x01, 0x3F, 0x00, 0x00, 0x00}))
+        .send(vpwRequest({0x08, 0x01}))
+        .receive(olderAnswer(kVpwResponse, 0x10, {0x48, 0x01, 0x00, 0x01, 0x02, 0x03, 0x04}))
+        .send(vpwRequest({0x08, 0x02}))
+        .receive(olderAnswer(kVpwResponse, 0x10, {0x7F, 0x08, 0x22}));
+    return log.recording("Sensors", 100).build();
+}
+
+struct FindingCase {
+    std::string name;
+    std::string query;
+    std::vector<std::string> rows;
+};
+
+class ScanFindingsTest : public ::testing::TestWithParam<FindingCase> {
+protected:
+    ScanFindingsTest()
+    {
+        writeBytes(scratch.file("freeze.pdb"), canScanLog());
+        writeBytes(scratch.file("sensors.pdb"), vpwScanLog());
+        RecordingSink sink;
+        DatabaseExport exporter(sink, scratch.file("scans.sqlite"), {});
+        EXPECT_TRUE(exporter.open());
+        for (const char* name : {"freeze.pdb", "sensors.pdb"})
+            exporter.importRecording(scratch.file(name));
+        EXPECT_EQ(sink.messages, std::vector<std::string>{});
+    }
+    ScratchDir scratch;
+};
+
+// The values are those the frames carry, each in a column of its type: numbers as numbers
+// (typeof), truth values as 0 and 1, no value as NULL.
+TEST_P(ScanFindingsTest, GoIntoTypedColumnsWithTheirRecording)
+{
+    Reader reader(scratch.file("scans.sqlite"));
+    EXPECT_EQ(reader.rows(GetParam().query), GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ScanFindingsTest,
+    ::testing::Values(
+        FindingCase{"FreezeFramesNumberedInTheirOrder",
+                    "SELECT file_name, frame_number, ecu, frame, code FROM freeze_frames_with_recording "
+                    "ORDER BY frame_number",
+                    {"freeze.pdb|1|7E8|0|P0420", "freeze.pdb|2|7E8|1|NULL"}},
+        FindingCase{"FreezeFrameValuesUnderTheirFrame",
+                    "SELECT frame_number, frame, pid, text, value, typeof(value), unit, english_value, english_unit "
+                    "FROM freeze_frame_values ORDER BY rowid",
+                    {"1|0|2|P0420|NULL|null||NULL|NULL", "1|0|13|100|100.0|real|km/h|62.0|mph",
+                     "2|1|13|50|50.0|real|km/h|31.0|mph"}},
+        FindingCase{"OxygenSensorTestsWithTheirLimits",
+                    "SELECT file_name, ecu, tid, sensor, support, support_bytes, value, typeof(value), min, max, "
+                    "unit FROM oxygen_sensor_tests_with_recording ORDER BY rowid",
+                    {"sensors.pdb|10|1|1|0|NULL|0.8|real|NULL|NULL|V",
+                     "sensors.pdb|10|5|1|0|NULL|0.1|real|0.04|0.2|sec",
+                     "sensors.pdb|10|0|1|1|0x3F000000|NULL|null|NULL|NULL|NULL"}},
+        FindingCase{"ControlAnswersRefusedOrNot",
+                    "SELECT file_name, ecu, tid, negative, typeof(negative), data FROM control_answers_with_recording "
+                    "ORDER BY rowid",
+                    {"sensors.pdb|10|1|0|integer|0x0001020304", "sensors.pdb|10|127|1|integer|0x2200000000"}},
+        FindingCase{"RefusalsOfEitherProtocol",
+                    "SELECT file_name, ecu, service, code, count FROM negative_responses_with_recording "
+                    "ORDER BY file_name",
+                    {"freeze.pdb|7E8|7|18|1", "sensors.pdb|10|8|34|1"}},
+        FindingCase{"ClearsAndInterfaceErrors",
+                    "SELECT 'clear', ecu, service, count FROM code_clears UNION ALL "
+                    "SELECT 'error', NULL, number, count FROM interface_errors",
+                    {"clear|7E8|4|1", "error|NULL|3|1"}},
+        FindingCase{"QuestionsAskedAndAnswered",
+                    "SELECT mode, pid, asked, answered, refused FROM questions_with_recording "
+                    "WHERE file_name = 'freeze.pdb' ORDER BY rowid",
+                    {"2|2|1|1|0", "2|13|2|2|0", "7|NULL|1|0|1", "5|1|1|0|0", "4|NULL|1|1|0"}}),
+    test::ParamName());
+
 TEST_F(DatabaseTest, WhatTheReadingMeetsIsShownAndKeptWithTheRowsThatCouldBeRead)
 {
     const PdbBuilder builder = PdbBuilder()
@@ -299,7 +406,17 @@ INSTANTIATE_TEST_SUITE_P(
                             makeDatabase(path,
                                          "CREATE TABLE recordings (id INTEGER); PRAGMA user_version = 7");
                         },
-                        "its tables are of version 7, newer than this program's 1"},
+                        "its tables are of version 7, newer than this program's " +
+                            std::to_string(kDatabaseSchemaVersion)},
+        ForeignFileCase{"AnOlderVersion",
+                        [](const std::string& path) {
+                            const std::string sql = "CREATE TABLE recordings (id INTEGER); PRAGMA user_version = " +
+                                                    std::to_string(kDatabaseSchemaVersion - 1);
+                            makeDatabase(path, sql.c_str());
+                        },
+                        "its tables are of version " + std::to_string(kDatabaseSchemaVersion - 1) +
+                            ", older than this program's " + std::to_string(kDatabaseSchemaVersion) +
+                            "; write the recordings into a new database"},
         ForeignFileCase{"NoDatabaseAtAll",
                         [](const std::string& path) { writeText(path, std::string(600, 'x') + "\n"); },
                         "file is not a database"}),

@@ -1,7 +1,7 @@
 // quillon-formats-fixtures DIR: writes the recordings that the read-back checks export, and
 // truth.json, what each holds as it was put in: the CAN frames of each communication log (with
 // their ticks, identifiers and data bytes) and how many of its frames are of other kinds, and
-// the rows that each table must give.
+// the rows that each table must give; and two scans that hold every finding of a scan report.
 
 #include <algorithm>
 #include <array>
@@ -246,6 +246,60 @@ void writeTables(const std::string& dir, json& truth)
                      {"rows", logRows}});
 }
 
+// Two scans that hold every finding of a scan report, for the database's results: a CAN
+// live-data log of an engine unit (7E8) and a transmission unit (7E9) with statuses, VIN,
+// calibrations, codes, freeze frames, test results and PIDs, and a VPW communication log with
+// oxygen-sensor tests, control answers, a refusal, a clear and an interface error.
+void writeScans(const std::string& dir)
+{
+    constexpr std::uint16_t kEngine = 0x7E8;
+    constexpr std::uint16_t kTransmission = 0x7E9;
+    std::vector<Bytes> samples;
+    append(samples, canAnswer(kEngine, {0x41, 0x01, 0x82, 0x07, 0x65, 0x20}));
+    append(samples, canAnswer(kTransmission, {0x41, 0x01, 0x00, 0x00, 0x03, 0x03}));
+    append(samples, canAnswer(kEngine, joinBytes({{0x49, 0x02, 0x01}, textBytes("1HGCM82633A004352", 17)})));
+    append(samples, canAnswer(kEngine, joinBytes({{0x49, 0x04, 0x01}, textBytes("QDC-7731", 16)})));
+    append(samples, canAnswer(kEngine, {0x49, 0x06, 0x01, 0x12, 0x34, 0x56, 0x78}));
+    append(samples, canAnswer(kEngine, {0x43, 0x02, 0x01, 0x33, 0x04, 0x20}));
+    append(samples, canAnswer(kEngine, {0x47, 0x01, 0x03, 0x00}));
+    append(samples, canAnswer(kTransmission, {0x7F, 0x07, 0x12}));
+    append(samples, canAnswer(kEngine, {0x42, 0x02, 0x00, 0x01, 0x33}));
+    append(samples, canAnswer(kEngine, {0x42, 0x0D, 0x00, 0x2A}));
+    append(samples, canAnswer(kEngine, {0x42, 0x05, 0x00, 0x7B}));
+    append(samples, canAnswer(kEngine, {0x42, 0x0D, 0x01, 0x50}));
+    append(samples, canAnswer(kEngine, {0x46, 0x00, 0xC0, 0x00, 0x00, 0x01}));
+    append(samples, canAnswer(kEngine, {0x46, 0x01, 0x01, 0x0B, 0x01, 0xF4, 0x00, 0x64, 0x03, 0x84, 0x21, 0x80,
+                                        0x24, 0x00, 0x1E, 0x00, 0x00, 0x00, 0x19}));
+    for (std::uint8_t speed : {12, 24, 36})
+        append(samples, canAnswer(kEngine, {0x41, 0x0D, speed}));
+    append(samples, canAnswer(kEngine, {0x41, 0x05, 0x7B, 0x0C, 0x1A, 0xF8}));
+    liveDataRecording({"Findings", "Live data", "", "", ""}, samples).writeTo(dir + "/findings-live.pdb");
+
+    constexpr std::uint8_t kEngineAddress = 0x10;
+    ComLog log;
+    log.send(vpwRequest({0x09, 0x02}))
+        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x49, 0x02, 0x01, 0x00, 0x00, 0x00, '1'}))
+        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x49, 0x02, 0x02, 'M', '8', 'G', 'D'}))
+        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x49, 0x02, 0x03, 'M', '9', 'A', 'X'}))
+        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x49, 0x02, 0x04, 'K', 'P', '0', '4'}))
+        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x49, 0x02, 0x05, '2', '7', '8', '8'}))
+        .send(vpwRequest({0x05, 0x01, 0x01}))
+        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x45, 0x01, 0x01, 0xA0}))
+        .send(vpwRequest({0x05, 0x05, 0x01}))
+        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x45, 0x05, 0x01, 0x19, 0x0A, 0x32}))
+        .send(vpwRequest({0x05, 0x00, 0x01}))
+        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x45, 0x00, 0x01, 0x3F, 0x00, 0x00, 0x00}))
+        .send(vpwRequest({0x08, 0x01}))
+        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x48, 0x01, 0x00, 0x01, 0x02, 0x03, 0x04}))
+        .send(vpwRequest({0x08, 0x02}))
+        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x7F, 0x08, 0x22}))
+        .send(vpwRequest({0x04}))
+        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x44}))
+        .send(vpwRequest({0x01, 0x0D}))
+        .receive({0x2D, 0x80, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x83});
+    log.recording("Findings", 100).writeTo(dir + "/findings-comlog.pdb");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -258,6 +312,7 @@ int main(int argc, char** argv)
     json truth = {{"canLogs", json::array()}, {"tables", json::array()}};
     writeCanLogs(dir, truth["canLogs"]);
     writeTables(dir, truth["tables"]);
+    writeScans(dir);
     std::ofstream(dir + "/truth.json") << truth.dump(1) << "\n";
     return 0;
 }

@@ -71,7 +71,7 @@ double ratedTorque(double rpm)
 // What the engine gives in the air of the day: the correction refers it back to standard air.
 TorqueCurve torqueOnTheDay(const analysis::AirSetup& air)
 {
-    const double factor = analysis::correctionFactor(air);
+    const double factor = correctionOfAir(air);
     return [factor](double rpm) { return ratedTorque(rpm) / factor; };
 }
 
@@ -113,7 +113,7 @@ double tunedTorque(double rpm)
 
 TorqueCurve tunedOnTheDay(const analysis::AirSetup& air)
 {
-    const double factor = analysis::correctionFactor(air);
+    const double factor = correctionOfAir(air);
     return [factor](double rpm) { return tunedTorque(rpm) / factor; };
 }
 

@@ -14,6 +14,39 @@ using analysis::Car;
 
 namespace {
 
+// Buck's saturation pressure of water vapour over water, hPa, at a temperature in °C; times the
+// relative humidity, the vapour's own pressure.
+double vapourHpa(const AirSetup& air)
+{
+    const double c = air.temperatureC;
+    const double saturated = 6.1121 * std::exp((18.678 - c / 234.5) * (c / (257.14 + c)));
+    return saturated * air.humidityPercent / 100;
+}
+
+} // namespace
+
+double densityOfAir(const AirSetup& air)
+{
+    constexpr double kDryJoulesPerKgKelvin = 287.058;
+    constexpr double kVapourJoulesPerKgKelvin = 461.52;
+    const double kelvin = air.temperatureC + 273.15;
+    const double vapourPa = 100 * vapourHpa(air);
+    const double dryPa = 100 * air.pressureHpa - vapourPa;
+    return (dryPa / kDryJoulesPerKgKelvin + vapourPa / kVapourJoulesPerKgKelvin) / kelvin;
+}
+
+double correctionOfAir(const AirSetup& air)
+{
+    const double kelvin = air.temperatureC + 273;
+    if (air.correction == Correction::sae)
+        return 1.18 * std::sqrt(kelvin / 298) * 990 / (air.pressureHpa - vapourHpa(air)) - 0.18;
+    if (air.correction == Correction::din)
+        return std::sqrt(kelvin / 293) * 1013 / air.pressureHpa;
+    return 1;
+}
+
+namespace {
+
 constexpr double kRadPerRpm = 2.0 * std::numbers::pi / 60.0;
 constexpr double kGravity = 9.80665;
 
@@ -24,7 +57,7 @@ struct CarForces {
         : radius(car.tyreDiameterMm.value() / 2000.0),
           keep(1.0 - car.drivetrainLossPercent / 100.0),
           inertia(car.massKg.value() + car.rotatingMassKg),
-          dragHalf(0.5 * analysis::airDensity(air) * car.dragAreaM2),
+          dragHalf(0.5 * densityOfAir(air) * car.dragAreaM2),
           rolling(car.rollingResistance * car.massKg.value() * kGravity),
           weight(car.massKg.value() * kGravity)
     {

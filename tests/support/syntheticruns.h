@@ -45,6 +45,14 @@ analysis::Car testCar(double gear = kThirdGear);
 // Warm, thin and humid air: SAE at 30 °C, 980 hPa, 40 %.
 analysis::AirSetup testAir();
 
+// The air as the runs are made in it, worked out here and not by the analysis: its density in
+// kg/m³ (dry air and water vapour as ideal gases, kelvin = °C + 273.15, the vapour's pressure
+// over water by Buck's formula), and the factor that refers a power measured in it to the
+// standard air of its correction (SAE J1349 or DIN 70020, with kelvin = °C + 273 as those
+// formulas write it; 1 without a correction).
+double densityOfAir(const analysis::AirSetup& air);
+double correctionOfAir(const analysis::AirSetup& air);
+
 // ---- dyno pulls ---------------------------------------------------------------------------
 
 // Extra engine speed on top of the car's (wheelspin), by time in seconds.
