@@ -229,15 +229,25 @@ std::int32_t englishValueOf(English conversion, std::int32_t m)
     return 0;
 }
 
-// The fixed-point text of value in thousandths, made at full formatter size and then copied
-// into its field, cut so that the terminating zero always fits, and zero after the text. The
-// text is made in a cleared buffer, so that the field is copied whole, in fixed moves.
+// The fixed-point text of value in thousandths into its field, which is all zero: cut so that
+// the terminating zero always fits, and zero after the text. A field of 13 characters or more
+// takes every text of up to three decimals whole, which is then written in place; the others
+// are made at full formatter size in a cleared buffer and copied in fixed moves.
 template <std::size_t size>
 void fixedInto(char (&field)[size], std::int32_t value, std::uint8_t decimals)
 {
     static_assert(size <= 16);
+    if constexpr (size >= 13) {
+        if (decimals <= 3) {
+            putThousandths(value, field, decimals);
+            return;
+        }
+    }
     char text[16] = {};
-    formatFixed(value, text, 1000, decimals);
+    if (decimals <= 3)
+        putThousandths(value, text, decimals);
+    else
+        formatFixed(value, text, 1000, decimals);
     std::memcpy(field, text, size - 1);
     field[size - 1] = '\0';
 }
@@ -296,19 +306,12 @@ struct Conversion {
     std::uint8_t englishDecimals;
 };
 
-// convertPidValue for the PID of row, value not null.
-void convertWithRow(const PidRow& row, const Conversion& conversion, PidValue& value,
-                    const std::uint8_t* data)
+// convertPidValue for the PID of row into a value whose texts and values are all zero. Kept
+// inline in the walk, where the row's fields are at hand and a call would cost more than the
+// conversion of most PIDs.
+[[gnu::always_inline]] inline void convertIntoCleared(const PidRow& row, const Conversion& conversion,
+                                                     PidValue& value, const std::uint8_t* data)
 {
-    value.hasEnglish = 0;
-    clear(value.englishText);
-    clear(value.metricText);
-    clear(value.auxText);
-    clear(value.auxUnit);
-    // Not only the texts: a PID that sets no value must not show the last PID's.
-    value.metricValue = 0;
-    value.englishValue = 0;
-
     switch (row.source) {
     case Source::bitSet:
         value.hasEnglish = data[0];
@@ -352,54 +355,32 @@ void convertWithRow(const PidRow& row, const Conversion& conversion, PidValue& v
     }
 }
 
-// The key of a PID entry in PidConversions: the PID, the count of data bytes (at most four by
-// the table) and the bytes, the top bit set so that no key is 0. 0 for an entry of more data
-// bytes, which is converted each time. Only the entry's own bytes are read.
-std::uint64_t conversionKey(std::uint8_t pid, const std::uint8_t* data, std::uint32_t count) noexcept
+// convertPidValue for the PID of row, value not null.
+void convertWithRow(const PidRow& row, const Conversion& conversion, PidValue& value,
+                    const std::uint8_t* data)
 {
-    std::uint64_t bytes = 0;
-    switch (count) {
-    case 4:
-        bytes = std::uint64_t{data[3]} << 24 | std::uint64_t{data[2]} << 16 | std::uint64_t{data[1]} << 8 | data[0];
-        break;
-    case 3:
-        bytes = std::uint64_t{data[2]} << 16 | std::uint64_t{data[1]} << 8 | data[0];
-        break;
-    case 2:
-        bytes = std::uint64_t{data[1]} << 8 | data[0];
-        break;
-    case 1:
-        bytes = data[0];
-        break;
-    case 0:
-        break;
-    default:
-        return 0;
-    }
-    return std::uint64_t{1} << 63 | std::uint64_t{count} << 40 | std::uint64_t{pid} << 32 | bytes;
+    value.hasEnglish = 0;
+    clear(value.englishText);
+    clear(value.metricText);
+    clear(value.auxText);
+    clear(value.auxUnit);
+    // Not only the texts: a PID that sets no value must not show the last PID's.
+    value.metricValue = 0;
+    value.englishValue = 0;
+    convertIntoCleared(row, conversion, value, data);
 }
 
-// The two runs of PidValue that a conversion sets, as PidConversions::Converted keeps them.
-constexpr std::size_t kAuxStart = offsetof(PidValue, auxText);
-constexpr std::size_t kValuesStart = offsetof(PidValue, hasEnglish);
-static_assert(offsetof(PidValue, auxUnit) == kAuxStart + sizeof(PidValue::auxText) &&
-              sizeof(PidConversions::Converted::aux) == sizeof(PidValue::auxText) + sizeof(PidValue::auxUnit));
-static_assert(offsetof(PidValue, metricValue) + sizeof(PidValue::metricValue) - kValuesStart ==
-                  sizeof(PidConversions::Converted::values) &&
-              offsetof(PidValue, englishText) == kValuesStart + 1);
+// Everything of a PidValue that one entry of the walk sets, from auxText to its end: the
+// texts, the data bytes, the English flag and both values, cleared in a few wide stores.
+constexpr std::size_t kEntryFieldsStart = offsetof(PidValue, auxText);
+// The fields of the message (mode, ecu, timeStamp) and the PID lie before it and stay.
+static_assert(offsetof(PidValue, mode) < kEntryFieldsStart && offsetof(PidValue, ecu) < kEntryFieldsStart &&
+              offsetof(PidValue, timeStamp) < kEntryFieldsStart && offsetof(PidValue, pid) < kEntryFieldsStart);
 
-void copyConverted(PidConversions::Converted& to, const PidValue& from) noexcept
+void clearEntryFields(PidValue& value) noexcept
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&from);
-    std::memcpy(to.aux, bytes + kAuxStart, sizeof to.aux);
-    std::memcpy(to.values, bytes + kValuesStart, sizeof to.values);
-}
-
-void copyConverted(PidValue& to, const PidConversions::Converted& from) noexcept
-{
-    auto* bytes = reinterpret_cast<unsigned char*>(&to);
-    std::memcpy(bytes + kAuxStart, from.aux, sizeof from.aux);
-    std::memcpy(bytes + kValuesStart, from.values, sizeof from.values);
+    std::memset(reinterpret_cast<unsigned char*>(&value) + kEntryFieldsStart, 0,
+                sizeof(PidValue) - kEntryFieldsStart);
 }
 
 } // namespace
@@ -473,7 +454,7 @@ int convertPidValue(const PidInfo& pidInfo, PidValue* value, const std::uint8_t*
 
 int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t* response,
                       std::uint16_t length, std::uint8_t ecu, std::int32_t timeStamp,
-                      std::int32_t protocol, std::uint8_t twoByteFuelTrim, PidConversions* conversions)
+                      std::int32_t protocol, std::uint8_t twoByteFuelTrim)
 {
     if (length > 256 || length == 0 || response == nullptr) {
         return 1;
@@ -499,22 +480,9 @@ int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t*
         }
         value.pid = pid;
         const std::uint8_t* data = response + position + dataStart;
-        // The value of an undescribed PID is the same whatever its data bytes.
-        const std::uint64_t key =
-            conversions != nullptr
-                ? conversionKey(pid, data, row.source == Source::nothing ? 0 : size - dataStart)
-                : 0;
-        if (key == 0) {
-            convertWithRow(row, {row.scale, row.offset, row.metricDecimals, row.englishDecimals}, value, data);
-        } else if (PidConversions::Slot& slot = conversions->slotOf(key); slot.key == key) {
-            copyConverted(value, slot.converted);
-        } else {
-            convertWithRow(row, {row.scale, row.offset, row.metricDecimals, row.englishDecimals}, value, data);
-            slot.key = key;
-            copyConverted(slot.converted, value);
-        }
+        clearEntryFields(value);
+        convertIntoCleared(row, {row.scale, row.offset, row.metricDecimals, row.englishDecimals}, value, data);
         result = 0;
-        clear(value.rawData);
         copyDataBytes(value.rawData, data, size - dataStart);
         handler.notify(value);
         if (!isCan) {
