@@ -37,15 +37,6 @@ QPushButton* button(QDialog& dialog, int id)
     return dialog.findChild<QPushButton*>(controlObjectName(id), Qt::FindDirectChildrenOnly);
 }
 
-// Accepts a drag that carries files, so that the cursor shows that they may be dropped.
-bool acceptFileDrag(QDropEvent* event)
-{
-    if (draggedFiles(event->mimeData()).empty())
-        return false;
-    event->acceptProposedAction();
-    return true;
-}
-
 } // namespace
 
 std::optional<std::string> ExportDialog::Destination::chooseDestination(const DestinationRequest& request)
@@ -138,7 +129,7 @@ void ExportDialog::dropEvent(QDropEvent* event)
         QDialog::dropEvent(event);
         return;
     }
-    event->acceptProposedAction();
+    acceptFileDrag(event);
     if (paths.size() == 1) {
         setSourcePath(paths.front());
         focusExport();
@@ -149,11 +140,8 @@ void ExportDialog::dropEvent(QDropEvent* event)
 
 void ExportDialog::openComparison(const std::vector<QString>& paths)
 {
-    std::vector<std::string> sources;
-    for (const QString& path : paths)
-        sources.push_back(QFile::encodeName(path).toStdString());
-    ReportWindow* window =
-        ReportWindow::createComparison(sources, vehicleFileFromEnvironment(), chooser_, messages_, this);
+    ReportWindow* window = ReportWindow::createComparison(encodedPaths(paths), vehicleFileFromEnvironment(),
+                                                          chooser_, messages_, this);
     if (window == nullptr)
         return;
     window->show();

@@ -1,5 +1,7 @@
 #include "app/dialog/filedrop.h"
 
+#include <QDropEvent>
+#include <QFile>
 #include <QList>
 #include <QMimeData>
 #include <QUrl>
@@ -18,6 +20,22 @@ std::vector<QString> draggedFiles(const QMimeData* data)
         paths.push_back(path);
     }
     return paths;
+}
+
+std::vector<std::string> encodedPaths(const std::vector<QString>& paths)
+{
+    std::vector<std::string> encoded;
+    for (const QString& path : paths)
+        encoded.push_back(QFile::encodeName(path).toStdString());
+    return encoded;
+}
+
+bool acceptFileDrag(QDropEvent* event)
+{
+    if (draggedFiles(event->mimeData()).empty())
+        return false;
+    event->acceptProposedAction();
+    return true;
 }
 
 } // namespace quillon

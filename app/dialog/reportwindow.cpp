@@ -314,12 +314,8 @@ void ReportWindow::onAdd()
         return;
     }
     const std::vector<QString> chosen = chooser_.chooseSources(this);
-    if (chosen.empty())
-        return;
-    std::vector<std::string> paths;
-    for (const QString& path : chosen)
-        paths.push_back(QFile::encodeName(path).toStdString());
-    addRecordings(paths);
+    if (!chosen.empty())
+        addRecordings(encodedPaths(chosen));
 }
 
 bool ReportWindow::addRecordings(const std::vector<std::string>& paths)
@@ -347,18 +343,14 @@ bool ReportWindow::addRecordings(const std::vector<std::string>& paths)
 
 void ReportWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (draggedFiles(event->mimeData()).empty())
+    if (!acceptFileDrag(event))
         QDialog::dragEnterEvent(event);
-    else
-        event->acceptProposedAction();
 }
 
 void ReportWindow::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (draggedFiles(event->mimeData()).empty())
+    if (!acceptFileDrag(event))
         QDialog::dragMoveEvent(event);
-    else
-        event->acceptProposedAction();
 }
 
 void ReportWindow::dropEvent(QDropEvent* event)
@@ -369,10 +361,7 @@ void ReportWindow::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    std::vector<std::string> paths;
-    for (const QString& path : dropped)
-        paths.push_back(QFile::encodeName(path).toStdString());
-    addRecordings(paths);
+    addRecordings(encodedPaths(dropped));
 }
 
 void ReportWindow::onSaveReport()
