@@ -448,13 +448,7 @@ void vehicleBody(ViewBuilder& view, const Report& report)
 
 QString reportKindHeading(ReportKind kind)
 {
-    switch (kind) {
-    case ReportKind::dyno: return QStringLiteral("Dyno run");
-    case ReportKind::acceleration: return QStringLiteral("Acceleration run");
-    case ReportKind::liveData: return QStringLiteral("Live-data log");
-    case ReportKind::communicationLog: return QStringLiteral("Communication log");
-    }
-    return {};
+    return qtText(std::string(reportKindName(kind, KindWording::heading)));
 }
 
 QWidget* createReportView(const Report& report, QWidget* parent)
@@ -474,12 +468,9 @@ QWidget* createReportView(const Report& report, QWidget* parent)
 
 QString comparisonHeading(const Comparison& comparison)
 {
-    const bool scans =
-        comparison.kind == ReportKind::liveData || comparison.kind == ReportKind::communicationLog;
-    const QString kind = scans                                          ? QStringLiteral("scans")
-                         : comparison.kind == ReportKind::acceleration ? QStringLiteral("acceleration runs")
-                                                                       : QStringLiteral("dyno runs");
-    return QStringLiteral("Comparison of %1 %2").arg(comparison.reports.size()).arg(kind);
+    return QStringLiteral("Comparison of %1 %2")
+        .arg(comparison.reports.size())
+        .arg(qtText(std::string(reportKindName(comparison.kind, KindWording::plural))));
 }
 
 QWidget* createComparisonView(const Comparison& comparison, QWidget* parent)
@@ -490,13 +481,7 @@ QWidget* createComparisonView(const Comparison& comparison, QWidget* parent)
     Rows recordings;
     for (std::size_t i = 0; i < comparison.reports.size(); ++i) {
         const Report& report = comparison.reports[i];
-        std::string title;
-        for (const std::string& text : report.titles)
-            if (!text.empty()) {
-                title = text;
-                break;
-            }
-        recordings.push_back({std::to_string(i + 1), report.source, title});
+        recordings.push_back({std::to_string(i + 1), report.source, firstTitle(report.titles)});
         for (const std::string& message : report.messages)
             builder.paragraph(qtText(std::to_string(i + 1) + ": " + message), Tone::warning);
     }

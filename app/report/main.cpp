@@ -264,7 +264,7 @@ int main(int argc, char** argv)
         return compareMain(options);
     analysis::ReportInputs inputs;
     if (const auto problem =
-            cli::readReportInputs(options.vehicleFile, options.setup, options.rollout, inputs))
+            cli::readReportInputs(options.vehicleFile(), options.setup, options.rollout, inputs))
         return usageError(*problem);
     const std::string extension = report::extensionOf(options.format);
     const cli::SourceSet sources = cli::gatherSources(options.common.sources);
