@@ -7,6 +7,7 @@
 #include "formats/candump.h"
 #include "formats/tablecsv.h"
 #include "formats/vectorasc.h"
+#include "report/report.h"
 
 namespace quillon {
 
@@ -19,12 +20,8 @@ bool isConvertibleOlderVersion(std::uint16_t version)
 
 std::string_view typeName(std::uint32_t type) noexcept
 {
-    switch (type) {
-    case PowerTorqueDb::kType: return "a dyno run";
-    case LiveDataDb::kType: return "a live-data log";
-    case AccelerationDb::kType: return "an acceleration run";
-    default: return "of another type";
-    }
+    const std::optional<analysis::ReportKind> kind = analysis::reportKindOf(type);
+    return kind ? analysis::reportKindName(*kind, analysis::KindWording::sentence) : "of another type";
 }
 
 } // namespace

@@ -23,8 +23,8 @@ using posix::raise;
 // Opens path with flags and takes a shared lock: any number of readers may read one recording
 // at once, while a program that holds it locked for writing keeps them out.
 // An empty path names no file at all and is reported as an invalid path without asking the
-// system.
-int openLocked(const std::string& path, int flags)
+// system. What the system says of the open file is left in info.
+int openLocked(const std::string& path, int flags, struct stat& info)
 {
     if (path.empty())
         throw FileError(FileErrorKind::invalidPath, path);
@@ -42,7 +42,6 @@ int openLocked(const std::string& path, int flags)
         ::close(fd);
         raise(error, path);
     }
-    struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
@@ -63,16 +62,21 @@ int openLocked(const std::string& path, int flags)
 
 } // namespace
 
-InputFile::InputFile(const std::string& path)
-    : fd_(openLocked(path, O_RDONLY)),
+struct InputFile::Opened {
+    struct stat info {};
+};
+
+InputFile::InputFile(const std::string& path) : InputFile(path, Opened{})
+{
+}
+
+InputFile::InputFile(const std::string& path, Opened opened)
+    : fd_(openLocked(path, O_RDONLY, opened.info)),
+      piped_(!S_ISREG(opened.info.st_mode) && !S_ISBLK(opened.info.st_mode)),
       fullPath_(posix::fullPathOf(path)),
+      identity_(posix::identityOf(opened.info)),
       buffer_(std::make_unique<unsigned char[]>(kBufferSize))
 {
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0) {
-        identity_ = posix::identityOf(info);
-        piped_ = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
-    }
     if (piped_) {
         try {
             readWholePipe();

@@ -45,6 +45,10 @@ public:
     static constexpr std::size_t kMostPipeBytes = 64 * 1024 * 1024;
 
 private:
+    // The open file and what the system said of it, asked once.
+    struct Opened;
+    InputFile(const std::string& path, Opened opened);
+
     // Loads the buffer with a window of the file that holds `position`, laid out for the
     // direction of travel: forward reads get the bytes after it, backward reads the bytes
     // before it, so that records read from the last to the first cost one system call per

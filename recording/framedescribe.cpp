@@ -111,43 +111,45 @@ struct CommandRow {
     std::uint8_t code;
     ShortText name;
     bool usesCanLayout;
+    bool asksVehicle; // carries an OBD request on to the vehicle
 };
 
-// Row 0 stands for every code that is not listed.
+// Row 0 stands for every code that is not listed. The columns: code, name, CAN layout, asks the
+// vehicle.
 constexpr std::array<CommandRow, 33> kCommands{{
-    {0x00, "UNKNOWN", false},
-    {0x01, "ISO INIT", false},
-    {0x02, "VPW", false},
-    {0x04, "PWM NO IFR", false},
-    {0x08, "CAN SI 250KB", true},
-    {0x10, "ISO", false},
-    {0x80, "PWM", false},
-    {0x81, "ISO 1ST", false},
-    {0x82, "VPW 1ST", false},
-    {0x84, "PWM 1ST", false},
-    {0x85, "KWP INIT", false},
-    {0x87, "KWP FAST", false},
-    {0x88, "KWP", false},
-    {0x89, "KWP 1ST", false},
-    {0x90, "CAN SI 500KB", true},
-    {0x91, "CAN EI 250KB", true},
-    {0x92, "CAN EI 500KB", true},
-    {0x93, "CAN SI 250KB 1ST", true},
-    {0x94, "CAN SI 500KB 1ST", true},
-    {0x95, "CAN EI 250KB 1ST", true},
-    {0x96, "CAN EI 500KB 1ST", true},
-    {0x97, "CAN SI MASK FILTER", true},
-    {0x98, "CAN EI MASK FILTER", true},
-    {0x99, "CAN P2 TIME", true},
-    {0x9A, "CAN SI 250KB FBGO", true},
-    {0x9B, "CAN SI 500KB FBGO", true},
-    {0x9C, "CAN EI 250KB FBGO", true},
-    {0x9D, "CAN EI 500KB FBGO", true},
-    {0x9E, "CAN SI 250KB LISTEN", true},
-    {0x9F, "CAN SI 500KB LISTEN", true},
-    {0xA0, "CAN EI 250KB LISTEN", true},
-    {0xA1, "CAN EI 500KB LISTEN", true},
-    {0xF0, "READ BATTERY", false},
+    {0x00, "UNKNOWN", false, false},
+    {0x01, "ISO INIT", false, false},
+    {0x02, "VPW", false, true},
+    {0x04, "PWM NO IFR", false, true},
+    {0x08, "CAN SI 250KB", true, true},
+    {0x10, "ISO", false, true},
+    {0x80, "PWM", false, true},
+    {0x81, "ISO 1ST", false, true},
+    {0x82, "VPW 1ST", false, true},
+    {0x84, "PWM 1ST", false, true},
+    {0x85, "KWP INIT", false, false},
+    {0x87, "KWP FAST", false, true},
+    {0x88, "KWP", false, true},
+    {0x89, "KWP 1ST", false, true},
+    {0x90, "CAN SI 500KB", true, true},
+    {0x91, "CAN EI 250KB", true, true},
+    {0x92, "CAN EI 500KB", true, true},
+    {0x93, "CAN SI 250KB 1ST", true, true},
+    {0x94, "CAN SI 500KB 1ST", true, true},
+    {0x95, "CAN EI 250KB 1ST", true, true},
+    {0x96, "CAN EI 500KB 1ST", true, true},
+    {0x97, "CAN SI MASK FILTER", true, false},
+    {0x98, "CAN EI MASK FILTER", true, false},
+    {0x99, "CAN P2 TIME", true, false},
+    {0x9A, "CAN SI 250KB FBGO", true, true},
+    {0x9B, "CAN SI 500KB FBGO", true, true},
+    {0x9C, "CAN EI 250KB FBGO", true, true},
+    {0x9D, "CAN EI 500KB FBGO", true, true},
+    {0x9E, "CAN SI 250KB LISTEN", true, false},
+    {0x9F, "CAN SI 500KB LISTEN", true, false},
+    {0xA0, "CAN EI 250KB LISTEN", true, false},
+    {0xA1, "CAN EI 500KB LISTEN", true, false},
+    {0xF0, "READ BATTERY", false, false},
 }};
 
 static_assert(listsEachCodeOnce(kCommands));
@@ -276,6 +278,11 @@ std::string_view commandName(std::uint8_t commandCode) noexcept
 bool usesCanLayout(std::uint8_t commandCode) noexcept
 {
     return commandRow(commandCode).usesCanLayout;
+}
+
+bool asksVehicle(std::uint8_t commandCode) noexcept
+{
+    return commandRow(commandCode).asksVehicle;
 }
 
 std::string_view responseName(std::uint8_t responseCode) noexcept

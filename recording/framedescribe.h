@@ -40,6 +40,11 @@ std::string_view commandName(std::uint8_t commandCode) noexcept;
 // and PID one byte further on (bytes 7 and 8 instead of 6 and 7).
 bool usesCanLayout(std::uint8_t commandCode) noexcept;
 
+// True when a command with this code carries an OBD request on to the vehicle: the bus commands,
+// with and without their first-request forms. The interface's own commands (its set-up, filters,
+// timing and listening, the battery reading) and unlisted codes ask the vehicle nothing.
+bool asksVehicle(std::uint8_t commandCode) noexcept;
+
 // Name of the response with this code (byte 1 of a received frame); "UNKNOWN" when unlisted.
 std::string_view responseName(std::uint8_t responseCode) noexcept;
 

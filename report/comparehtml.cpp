@@ -135,25 +135,6 @@ std::vector<Cell> figureRow(std::string name, const Figures& figures, int decima
     return row;
 }
 
-std::string_view kindPlural(ReportKind kind)
-{
-    switch (kind) {
-    case ReportKind::dyno: return "dyno runs";
-    case ReportKind::acceleration: return "acceleration runs";
-    case ReportKind::liveData:
-    case ReportKind::communicationLog: return "scans";
-    }
-    return {};
-}
-
-std::string firstTitle(const Report& report)
-{
-    for (const std::string& title : report.titles)
-        if (!title.empty())
-            return title;
-    return {};
-}
-
 void recordings(Page& page, const Comparison& comparison)
 {
     page.raw(
@@ -165,7 +146,7 @@ void recordings(Page& page, const Comparison& comparison)
         page.raw(colourHex(comparedColour(i)));
         page.raw("\"></span>" + std::to_string(i + 1) + "</td>");
         page.element("td", report.source, "source");
-        page.element("td", firstTitle(report));
+        page.element("td", firstTitle(report.titles));
         page.element("td", dateText(report.createdDate));
         page.raw("</tr>\n");
     }
@@ -383,7 +364,7 @@ std::string comparisonHtml(const Comparison& comparison)
 {
     Page page;
     const std::string heading = "Comparison of " + std::to_string(comparison.reports.size()) + " " +
-        std::string(kindPlural(comparison.kind));
+        std::string(reportKindName(comparison.kind, KindWording::plural));
     page.raw("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" "
              "content=\"width=device-width, initial-scale=1\">\n");
     page.element("title", heading);

@@ -1,21 +1,12 @@
 #include "report/comparewriters.h"
 #include "report/findings.h"
+#include "report/jsonvalue.h"
 
 namespace quillon::analysis {
 
 namespace {
 
 using nlohmann::json;
-
-json orNull(const std::optional<double>& value)
-{
-    return value ? json(*value) : json(nullptr);
-}
-
-json orNull(const std::optional<std::string>& value)
-{
-    return value ? json(*value) : json(nullptr);
-}
 
 json list(const Figures& figures)
 {
@@ -38,14 +29,10 @@ json recordingsJson(const Comparison& comparison)
 {
     json out = json::array();
     for (const Report& report : comparison.reports) {
-        const auto date = [](std::uint32_t palmSeconds) {
-            const std::optional<std::string> iso = isoDate(palmSeconds);
-            return iso ? json(*iso) : json(nullptr);
-        };
         out.push_back({{"source", report.source},
                        {"type", std::string(reportKindName(report.kind))},
                        {"titles", report.titles},
-                       {"created", date(report.createdDate)},
+                       {"created", orNull(isoDate(report.createdDate))},
                        {"messages", report.messages}});
     }
     return out;
@@ -128,12 +115,12 @@ json scanJson(const ScanComparison& scan)
 {
     json mil = json::array();
     for (const auto& on : scan.mil)
-        mil.push_back(on ? json(*on) : json(nullptr));
+        mil.push_back(orNull(on));
     json codes = json::array();
     for (const CodeChange& code : scan.codes) {
         json present = json::array();
         for (const std::optional<bool>& p : code.present)
-            present.push_back(p ? json(*p) : json(nullptr));
+            present.push_back(orNull(p));
         codes.push_back({{"code", code.code},
                          {"kind", code.kind},
                          {"description", code.description.empty() ? json(nullptr) : json(code.description)},

@@ -101,13 +101,16 @@ std::string comparisonText(const Comparison& comparison)
         const Report& report = comparison.reports[i];
         // The path and titles come from outside: a line break or control byte in them is escaped.
         out += std::to_string(i + 1) + ": " + escapedText(report.source);
-        for (const std::string& title : report.titles)
-            if (!title.empty()) {
-                out += " (" + escapedText(title) + ")";
-                break;
-            }
+        if (const std::string title = firstTitle(report.titles); !title.empty())
+            out += " (" + escapedText(title) + ")";
         out += "\n";
     }
+    return escapedText(out, true) + comparisonFindingsText(comparison);
+}
+
+std::string comparisonFindingsText(const Comparison& comparison)
+{
+    std::string out;
     if (comparison.dyno)
         dynoText(out, *comparison.dyno);
     if (comparison.acceleration)

@@ -7,17 +7,6 @@ namespace quillon::analysis {
 
 namespace {
 
-std::string_view kindWords(ReportKind kind)
-{
-    switch (kind) {
-    case ReportKind::dyno: return "a dyno run";
-    case ReportKind::acceleration: return "an acceleration run";
-    case ReportKind::liveData: return "a live-data log";
-    case ReportKind::communicationLog: return "a communication log";
-    }
-    return {};
-}
-
 bool isScan(ReportKind kind)
 {
     return kind == ReportKind::liveData || kind == ReportKind::communicationLog;
@@ -306,8 +295,8 @@ std::optional<std::string> comparisonRefusal(const std::vector<Report>& reports)
         const bool same = report.kind == first || (isScan(report.kind) && isScan(first));
         if (!same)
             return "Only recordings of one kind can be compared: " + reports.front().source + " is " +
-                std::string(kindWords(first)) + ", " + report.source + " is " +
-                std::string(kindWords(report.kind)) + ".";
+                std::string(reportKindName(first, KindWording::sentence)) + ", " + report.source + " is " +
+                std::string(reportKindName(report.kind, KindWording::sentence)) + ".";
     }
     return std::nullopt;
 }

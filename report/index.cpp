@@ -3,30 +3,10 @@
 #include <algorithm>
 
 #include "report/findings.h"
+#include "report/jsonvalue.h"
 #include "report/reportformat.h"
 
 namespace quillon::analysis {
-
-std::string_view indexKindWords(ReportKind kind)
-{
-    switch (kind) {
-    case ReportKind::dyno: return "Dyno run";
-    case ReportKind::acceleration: return "Acceleration run";
-    case ReportKind::liveData: return "Live-data log";
-    case ReportKind::communicationLog: return "Communication log";
-    }
-    return "";
-}
-
-namespace {
-
-template <typename Value>
-nlohmann::json orNull(const std::optional<Value>& value)
-{
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
-} // namespace
 
 IndexEntry indexEntry(const Report& report)
 {
@@ -155,7 +135,7 @@ std::string indexText(const std::vector<IndexEntry>& entries)
             continue;
         }
         text += ": " + (entry.createdDate != 0 ? *isoDate(entry.createdDate) : std::string("no date")) +
-                ", " + std::string(indexKindWords(entry.kind));
+                ", " + std::string(reportKindName(entry.kind, KindWording::heading));
         for (const std::string& title : entry.titles)
             if (!title.empty())
                 text += ", " + title;

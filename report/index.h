@@ -45,9 +45,6 @@ struct IndexEntry {
     std::optional<std::string> note;
 };
 
-// "Dyno run", "Acceleration run", "Live-data log", "Communication log".
-std::string_view indexKindWords(ReportKind kind);
-
 // The headline figures of a report.
 IndexEntry indexEntry(const Report& report);
 

@@ -118,7 +118,8 @@ void line(std::string& page, const IndexEntry& entry)
     std::string head =
         "<span class=\"date\">" +
         htmlEscaped(entry.createdDate != 0 ? dateText(entry.createdDate) : std::string("no date")) +
-        "</span><span class=\"kind " + kind + "\">" + htmlEscaped(indexKindWords(entry.kind)) +
+        "</span><span class=\"kind " + kind + "\">" +
+        htmlEscaped(reportKindName(entry.kind, KindWording::heading)) +
         "</span><span class=\"titles\">" + htmlEscaped(titlesOf(entry)) + "</span>";
     page += "<li>\n";
     if (entry.report)

@@ -13,17 +13,20 @@ namespace quillon::analysis {
 
 namespace {
 
+// The kinds of recording: the type in the header, and the names in the order of KindWording.
 struct KindRow {
     ReportKind kind;
     std::uint32_t type;
-    std::string_view name;
+    std::string_view names[4];
 };
 
 constexpr KindRow kKinds[] = {
-    {ReportKind::dyno, 1, "dyno"},
-    {ReportKind::liveData, 2, "live-data"},
-    {ReportKind::acceleration, 4, "acceleration"},
-    {ReportKind::communicationLog, 5, "communication-log"},
+    {ReportKind::dyno, 1, {"dyno", "Dyno run", "a dyno run", "dyno runs"}},
+    {ReportKind::liveData, 2, {"live-data", "Live-data log", "a live-data log", "scans"}},
+    {ReportKind::acceleration, 4,
+     {"acceleration", "Acceleration run", "an acceleration run", "acceleration runs"}},
+    {ReportKind::communicationLog, 5,
+     {"communication-log", "Communication log", "a communication log", "scans"}},
 };
 
 // Passes every message on and keeps it for the report.
@@ -125,11 +128,19 @@ void buildComLog(Report& report, Recording& recording, MessageSink& sink)
 
 } // namespace
 
-std::string_view reportKindName(ReportKind kind)
+std::string_view reportKindName(ReportKind kind, KindWording wording)
 {
     for (const KindRow& row : kKinds)
         if (row.kind == kind)
-            return row.name;
+            return row.names[static_cast<std::size_t>(wording)];
+    return {};
+}
+
+std::string firstTitle(const std::vector<std::string>& titles)
+{
+    for (const std::string& title : titles)
+        if (!title.empty())
+            return title;
     return {};
 }
 

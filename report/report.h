@@ -21,8 +21,13 @@ namespace quillon::analysis {
 
 enum class ReportKind { dyno, acceleration, liveData, communicationLog };
 
-// "dyno", "acceleration", "live-data", "communication-log".
-std::string_view reportKindName(ReportKind kind);
+// The ways a kind of recording is named:
+//   key      "dyno", "acceleration", "live-data", "communication-log" (JSON, the database, classes)
+//   heading  "Dyno run", "Acceleration run", "Live-data log", "Communication log"
+//   sentence "a dyno run", "an acceleration run", "a live-data log", "a communication log"
+//   plural   "dyno runs", "acceleration runs", "scans" (what a comparison of them compares)
+enum class KindWording { key, heading, sentence, plural };
+std::string_view reportKindName(ReportKind kind, KindWording wording = KindWording::key);
 
 // The kind of report of a recording type, or nothing for a type that has none.
 std::optional<ReportKind> reportKindOf(std::uint32_t type);
@@ -60,6 +65,9 @@ struct Report {
     std::size_t frameCount = 0; // frames decoded (live data) or records read (logs)
     std::optional<ScanReport> scan;
 };
+
+// The first title of a recording that is not empty, or an empty text when none is.
+std::string firstTitle(const std::vector<std::string>& titles);
 
 // Reads the recording (whose header has passed the checks) and builds its report. What the
 // reading meets is shown through sink, as the export shows it, and kept in the report.

@@ -187,17 +187,6 @@ std::string number(double value, int decimals)
     return text;
 }
 
-std::string kindHeading(ReportKind kind)
-{
-    switch (kind) {
-    case ReportKind::dyno: return "Dyno run";
-    case ReportKind::acceleration: return "Acceleration run";
-    case ReportKind::liveData: return "Live-data log";
-    case ReportKind::communicationLog: return "Communication log";
-    }
-    return {};
-}
-
 void titles(Page& page, const Report& report)
 {
     std::vector<std::pair<std::string, std::string>> rows;
@@ -584,13 +573,10 @@ void vehicleBody(Page& page, const Report& report)
 std::string reportHtml(const Report& report)
 {
     Page page;
-    const std::string heading = kindHeading(report.kind);
+    const std::string heading(reportKindName(report.kind, KindWording::heading));
     std::string title = heading;
-    for (const std::string& text : report.titles)
-        if (!text.empty()) {
-            title += ": " + text;
-            break;
-        }
+    if (const std::string first = firstTitle(report.titles); !first.empty())
+        title += ": " + first;
     page.raw("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
     page.element("title", title);
     page.raw("<style>");

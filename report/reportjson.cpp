@@ -1,6 +1,7 @@
 #include "report/reportjson.h"
 
 #include "report/findings.h"
+#include "report/jsonvalue.h"
 #include "report/scanjson.h"
 
 namespace quillon::analysis {
@@ -8,12 +9,6 @@ namespace quillon::analysis {
 namespace {
 
 using nlohmann::json;
-
-template <typename T>
-json orNull(const std::optional<T>& value)
-{
-    return value ? json(*value) : json(nullptr);
-}
 
 // The inputs of the dyno model as used, defaults applied: every key present, null for a figure
 // of the car that was not given.
@@ -171,7 +166,7 @@ json accelerationJson(const Report& report)
         const bool reached = figure.seconds && figure.kmhAtMark;
         // kmh is the trap speed (the mean over the last 66 ft), null for a distance shorter than that.
         distances[name] = reached ? json{{"seconds", *figure.seconds},
-                                         {"kmh", figure.kmh ? json(*figure.kmh) : json(nullptr)},
+                                         {"kmh", orNull(figure.kmh)},
                                          {"kmhAtMark", *figure.kmhAtMark}}
                                   : json(nullptr);
         uncertainty[name] = reached ? json{{"seconds", figure.uncertaintySeconds}, {"kmh", figure.uncertaintyKmh}}
@@ -202,11 +197,8 @@ json reportJson(const Report& report)
     out["titles"] = report.titles;
     out["messages"] = report.messages;
     out["ticksPerSecond"] = report.ticksPerSecond;
-    const auto date = [](std::uint32_t palmSeconds) {
-        const std::optional<std::string> iso = isoDate(palmSeconds);
-        return iso ? json(*iso) : json(nullptr);
-    };
-    out["recording"] = {{"created", date(report.createdDate)}, {"modified", date(report.modifiedDate)}};
+    out["recording"] = {{"created", orNull(isoDate(report.createdDate))},
+                        {"modified", orNull(isoDate(report.modifiedDate))}};
     out["frames"] = scanned ? json(report.frameCount) : json(nullptr);
     out["dyno"] = report.kind == ReportKind::dyno ? dynoJson(report) : json(nullptr);
     out["acceleration"] = report.kind == ReportKind::acceleration ? accelerationJson(report) : json(nullptr);

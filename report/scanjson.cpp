@@ -6,18 +6,13 @@
 
 #include "analysis/scan/scantext.h"
 #include "analysis/scan/testresults.h"
+#include "report/jsonvalue.h"
 
 namespace quillon::analysis {
 
 namespace {
 
 using nlohmann::json;
-
-template <typename T>
-json optionalJson(const std::optional<T>& value)
-{
-    return value ? json(*value) : json(nullptr);
-}
 
 // A list of items through one conversion; null when the log holds none.
 template <typename Item, typename Convert>
@@ -52,7 +47,7 @@ json vinJson(const VehicleVin& vin)
         {"wellFormed", vin.wellFormed},
         {"checkDigit", vin.checkDigit ? json(vinCheckDigitName(*vin.checkDigit)) : json(nullptr)},
         {"modelYears", vin.modelYears},
-        {"region", optionalJson(vin.region)},
+        {"region", orNull(vin.region)},
     };
 }
 
@@ -60,7 +55,7 @@ json calibrationJson(const Calibration& calibration)
 {
     return {
         {"ecu", calibration.ecu},
-        {"id", optionalJson(calibration.id)},
+        {"id", orNull(calibration.id)},
         {"cvn", calibration.cvn ? json(hexDigits(*calibration.cvn, 8)) : json(nullptr)},
     };
 }
@@ -71,7 +66,7 @@ json readinessJson(const ReadinessMonitor& monitor)
         {"monitor", std::string(monitor.name)},
         {"continuous", monitor.continuous},
         {"supported", monitor.supported},
-        {"complete", optionalJson(monitor.complete)},
+        {"complete", orNull(monitor.complete)},
     };
 }
 
@@ -105,7 +100,7 @@ json codeJson(const TroubleCode& code)
         {"ecu", code.ecu},
         {"kind", std::string(dtcKindName(code.kind))},
         {"seen", code.seen},
-        {"codeInfo", optionalJson(code.codeInfo)},
+        {"codeInfo", orNull(code.codeInfo)},
     };
     if (code.info) {
         entry["description"] = code.info->description;
@@ -149,7 +144,7 @@ json readingJson(const PidReading& reading)
         {"pid", reading.pid},
         {"name", reading.name},
         {"text", reading.text},
-        {"value", optionalJson(reading.metric)},
+        {"value", orNull(reading.metric)},
         {"unit", reading.metricUnit},
         {"english", english},
     };
@@ -159,8 +154,8 @@ json freezeFrameJson(const FreezeFrame& frame)
 {
     return {
         {"ecu", frame.ecu},
-        {"frame", optionalJson(frame.frame)},
-        {"code", optionalJson(frame.code)},
+        {"frame", orNull(frame.frame)},
+        {"code", orNull(frame.code)},
         {"values", listOrNull(frame.values, readingJson)},
     };
 }
@@ -169,9 +164,9 @@ json testJson(const MonitorTest& test)
 {
     json english = nullptr;
     if (!test.englishValue.empty())
-        english = {{"value", optionalJson(resultNumber(test.englishValue))},
-                   {"min", optionalJson(resultNumber(test.englishMin))},
-                   {"max", optionalJson(resultNumber(test.englishMax))},
+        english = {{"value", orNull(resultNumber(test.englishValue))},
+                   {"min", orNull(resultNumber(test.englishMin))},
+                   {"max", orNull(resultNumber(test.englishMax))},
                    {"unit", test.englishUnit}};
     return {
         {"ecu", test.ecu},
@@ -180,9 +175,9 @@ json testJson(const MonitorTest& test)
         {"monitor", test.monitor},
         {"test", test.test},
         {"unitScaling", test.unitScaling},
-        {"value", optionalJson(test.value)},
-        {"min", optionalJson(test.min)},
-        {"max", optionalJson(test.max)},
+        {"value", orNull(test.value)},
+        {"min", orNull(test.min)},
+        {"max", orNull(test.max)},
         {"unit", test.unit},
         {"english", english},
         {"result", std::string(verdictName(test.verdict))},
@@ -194,7 +189,7 @@ json testJson(const MonitorTest& test)
 json oxygenSensorJson(const OxygenSensorTest& test)
 {
     const auto number = [&](const std::string& text) {
-        return test.support ? json(nullptr) : optionalJson(resultNumber(text));
+        return test.support ? json(nullptr) : orNull(resultNumber(text));
     };
     return {
         {"ecu", test.ecu},
@@ -271,14 +266,14 @@ json scanJson(const ScanReport& report)
 {
     json scan;
     scan["ecus"] = listOrNull(report.ecus, [](const EcuEntry& ecu) {
-        return json{{"ecu", ecu.ecu}, {"name", optionalJson(ecu.name)}};
+        return json{{"ecu", ecu.ecu}, {"name", orNull(ecu.name)}};
     });
     scan["vin"] = report.vins.empty() ? json(nullptr) : vinJson(report.vins.front());
     scan["vins"] = listOrNull(report.vins, vinJson);
     scan["calibrations"] = listOrNull(report.calibrations, calibrationJson);
 
-    scan["mil"] = optionalJson(report.mil);
-    scan["storedCodeCount"] = optionalJson(report.storedCodeCount);
+    scan["mil"] = orNull(report.mil);
+    scan["storedCodeCount"] = orNull(report.storedCodeCount);
     scan["ignition"] = ignitionJson(report.statuses);
     scan["readiness"] = listOrNull(report.readiness, readinessJson);
     scan["statuses"] = listOrNull(report.statuses, statusJson);
@@ -304,7 +299,7 @@ json scanJson(const ScanReport& report)
         return json{{"number", error.number}, {"count", error.count}};
     });
     scan["questions"] = sectionJson(report.questions, [](const Question& question) {
-        return json{{"mode", question.mode}, {"pid", optionalJson(question.pid)}, {"asked", question.asked},
+        return json{{"mode", question.mode}, {"pid", orNull(question.pid)}, {"asked", question.asked},
                     {"answered", question.answered}, {"refused", question.refused}};
     });
 

@@ -769,56 +769,55 @@ TEST(DecodePidResponse, EntryCutByTheLengthEndsTheWalkWithoutReadingFurther)
 namespace quillon {
 namespace {
 
-// The walk once without and once through conversions, over a heap copy of exactly the response.
-Walk walkThrough(PidConversions* conversions, const Bytes& response, std::uint8_t twoByteFuelTrim)
+// Compares what a walk and a conversion of the same entry set, field by field.
+void expectSameConversion(const PidValue& walked, const PidValue& converted, const std::string& what)
 {
-    auto exact = std::make_unique<std::uint8_t[]>(response.size());
-    std::memcpy(exact.get(), response.data(), response.size());
-    RecordingNotifier notifier;
-    PidValue value = preparedValue();
-    const int result = decodePidResponse(notifier, value, exact.get(), static_cast<std::uint16_t>(response.size()),
-                                         0x10, 4321, kCan, twoByteFuelTrim, conversions);
-    return {result, notifier.values};
+    EXPECT_EQ(std::memcmp(walked.metricText, converted.metricText, sizeof walked.metricText), 0) << what;
+    EXPECT_EQ(std::memcmp(walked.englishText, converted.englishText, sizeof walked.englishText), 0) << what;
+    EXPECT_EQ(std::memcmp(walked.auxText, converted.auxText, sizeof walked.auxText), 0) << what;
+    EXPECT_EQ(std::memcmp(walked.auxUnit, converted.auxUnit, sizeof walked.auxUnit), 0) << what;
+    EXPECT_EQ(walked.hasEnglish, converted.hasEnglish) << what;
+    EXPECT_EQ(walked.metricValue, converted.metricValue) << what;
+    EXPECT_EQ(walked.englishValue, converted.englishValue) << what;
 }
 
-void expectSameValues(const Walk& plain, const Walk& remembered, const std::string& what)
+// The walk takes the values of the PIDs whose value comes from one data byte from conversions
+// made once; every PID of both modes, with and without the two-byte fuel trims, over every first
+// byte and second bytes with and without a second value, gives the values that convertPidValue
+// gives for its PidInfo.
+TEST(PidWalkTest, ValuesAreThoseConvertPidValueGivesForEveryPidAndByte)
 {
-    ASSERT_EQ(plain.result, remembered.result) << what;
-    ASSERT_EQ(plain.values.size(), remembered.values.size()) << what;
-    for (std::size_t i = 0; i < plain.values.size(); ++i)
-        EXPECT_EQ(std::memcmp(&plain.values[i], &remembered.values[i], sizeof(PidValue)), 0) << what << ", PID " << i;
-}
-
-// Every PID of both modes, with and without the two-byte fuel trims, each response given twice
-// (converted, then copied), among others that take over the slots: the values are those of the
-// walk that converts each time, byte for byte.
-TEST(PidConversionsTest, CopiedValuesAreThoseConvertedEachTime)
-{
-    PidConversions conversions;
-    const std::vector<Bytes> patterns = {{0x00, 0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x12, 0x34, 0x56, 0x78},
-                                         {0x80, 0x00, 0x7F, 0x01}, {0x7B, 0xFF, 0x00, 0x33}};
-    for (const std::uint8_t mode : {0x41, 0x42})
-        for (const std::uint8_t trim : {0, 1})
-            for (unsigned pid = 0; pid < 256; ++pid)
-                for (const Bytes& data : patterns)
-                    for (int again = 0; again < 2; ++again) {
-                        Bytes response{mode, static_cast<std::uint8_t>(pid)};
-                        if (mode == 0x42)
-                            response.push_back(0x01); // the frame number
-                        response.insert(response.end(), data.begin(), data.end());
-                        const std::string what = "mode " + std::to_string(mode) + ", trim " + std::to_string(trim) +
-                                                 ", " + hexPid(static_cast<std::uint8_t>(pid));
-                        expectSameValues(walkThrough(nullptr, response, trim),
-                                         walkThrough(&conversions, response, trim), what);
-                    }
-    // Every value of a two-byte PID, more than the slots hold, twice round: keys that share a
-    // slot take it over, and none is taken for another.
-    for (int round = 0; round < 2; ++round)
-        for (unsigned raw = 0; raw < 65536; raw += 3) {
-            const Bytes response{0x41, 0x0C, static_cast<std::uint8_t>(raw >> 8), static_cast<std::uint8_t>(raw),
-                                 0x05, static_cast<std::uint8_t>(raw)};
-            expectSameValues(walkThrough(nullptr, response, 0), walkThrough(&conversions, response, 0),
-                             "engine speed " + std::to_string(raw));
+    struct Case {
+        std::uint8_t service;
+        std::uint8_t twoByteFuelTrim;
+    };
+    const Case cases[] = {{0x41, 0}, {0x41, 1}, {0x42, 0}, {0x42, 1}};
+    for (const Case& c : cases)
+        for (unsigned pid = 0; pid < 256; ++pid) {
+            PidInfo info;
+            info.init(c.service == 0x41 ? 1 : 2, static_cast<std::uint8_t>(pid), c.twoByteFuelTrim);
+            const std::size_t dataStart = c.service == 0x41 ? 1 : 2;
+            for (unsigned first = 0; first < 256; ++first)
+                for (const std::uint8_t second : {0x00, 0x64, 0xC8, 0xFE, 0xFF}) {
+                    Bytes response(1 + static_cast<std::size_t>(info.size), 0);
+                    response[0] = c.service;
+                    response[1] = static_cast<std::uint8_t>(pid);
+                    if (dataStart == 2)
+                        response[2] = 0x01; // the frame number
+                    const std::uint8_t pattern[4] = {static_cast<std::uint8_t>(first), second, 0x5A,
+                                                     static_cast<std::uint8_t>(first ^ second)};
+                    for (std::size_t i = 1 + dataStart; i < response.size(); ++i)
+                        response[i] = pattern[(i - 1 - dataStart) % 4];
+                    const Walk w = walk(response, kCan, c.twoByteFuelTrim);
+                    const std::string what = "service " + std::to_string(c.service) + ", trim " +
+                                             std::to_string(c.twoByteFuelTrim) + ", " +
+                                             hexPid(static_cast<std::uint8_t>(pid)) + ", bytes " +
+                                             std::to_string(first) + " " + std::to_string(second);
+                    ASSERT_EQ(w.values.size(), 1U) << what;
+                    PidValue converted{};
+                    ASSERT_EQ(convertPidValue(info, &converted, response.data() + 1 + dataStart), 0) << what;
+                    expectSameConversion(w.values[0], converted, what);
+                }
         }
 }
 

@@ -223,9 +223,11 @@ Point within(const Trace& trace, std::size_t j, double fraction)
     const Node& b = trace.nodes[j];
     Point point{a.seconds + fraction * (b.seconds - a.seconds), a.kmh + fraction * (b.kmh - a.kmh),
                 a.slope + fraction * (b.slope - a.slope), 0};
-    for (std::size_t k = j; k-- > 0 && trace.nodes[k].seconds >= point.seconds - kMisfitSeconds;)
+    const double earliest = point.seconds - kMisfitSeconds;
+    const double latest = point.seconds + kMisfitSeconds;
+    for (std::size_t k = j; k-- > 0 && trace.nodes[k].seconds >= earliest;)
         point.misfitKmh = std::max(point.misfitKmh, trace.nodes[k].misfitKmh);
-    for (std::size_t k = j; k < trace.nodes.size() && trace.nodes[k].seconds <= point.seconds + kMisfitSeconds; ++k)
+    for (std::size_t k = j; k < trace.nodes.size() && trace.nodes[k].seconds <= latest; ++k)
         point.misfitKmh = std::max(point.misfitKmh, trace.nodes[k].misfitKmh);
     return point;
 }
@@ -292,8 +294,8 @@ double stallSeconds(const Trace& trace, const Point& point, double kmh)
     const Sample* first = trace.readings;
     const Sample* last = trace.readings + trace.readingCount;
     const double held = std::round(kmh);
-    const Sample* at = std::lower_bound(first, last, point.seconds,
-                                        [](const Sample& sample, double seconds) { return sample.seconds < seconds; });
+    const auto before = [](const Sample& sample, double seconds) { return sample.seconds < seconds; };
+    const Sample* at = std::lower_bound(first, last, point.seconds, before);
     const Sample* begin = at;
     while (begin != first && (begin - 1)->value == held)
         --begin;
@@ -319,15 +321,72 @@ double medianSpacing(const std::vector<Sample>& run, std::size_t begin, std::siz
     return *middle;
 }
 
+// Where the figures timed from the start begin: the start less the rollout, with the uncertainty
+// of whichever of the two ends the clock starts at.
+struct Origin {
+    double seconds = 0;
+    double uncertaintySeconds = 0;
+};
+
+Origin originOf(const AccelerationResult& result)
+{
+    return {result.startSeconds + result.rolloutSeconds,
+            result.rolloutApplied ? result.rolloutUncertaintySeconds : result.startUncertaintySeconds};
+}
+
+// The time between the two speeds of row; beyond is the limit of a speed past the trace.
+void measureInterval(const Trace& trace, const FigureRow& row, const Origin& origin, double sampleInterval,
+                     FigureLimit beyond, IntervalFigure& figure)
+{
+    const std::optional<Point> from = atSpeed(trace, row.from);
+    const std::optional<Point> to = atSpeed(trace, row.to);
+    if (!from || !to) {
+        // Begun above the lower speed is not reached; the upper one past the trace may be.
+        if (from || trace.nodes.front().kmh < row.from)
+            figure.limit = beyond;
+        return;
+    }
+    const bool fromStart = row.from <= 0;
+    figure.seconds = to->seconds - (fromStart ? origin.seconds : from->seconds);
+    figure.uncertaintySeconds =
+        uncertaintyAt(*to, sampleInterval) + stallSeconds(trace, *to, row.to) +
+        (fromStart ? origin.uncertaintySeconds
+                   : uncertaintyAt(*from, sampleInterval) + stallSeconds(trace, *from, row.from));
+    figure.limit = FigureLimit::None;
+}
+
+// The time to the distance of row, the speed at the mark and the trap speed before it.
+void measureDistance(const Trace& trace, const FigureRow& row, const Origin& origin, double startSeconds,
+                     double sampleInterval, FigureLimit beyond, DistanceFigure& figure)
+{
+    const std::optional<Point> at = atDistance(trace, row.from);
+    if (!at) {
+        figure.limit = beyond;
+        return;
+    }
+    figure.seconds = at->seconds - origin.seconds;
+    figure.kmhAtMark = at->kmh;
+    // The trap: the 66 ft before the mark over the time the trace takes for them.
+    if (row.from > kTrapMetres) {
+        if (const std::optional<Point> entry = atDistance(trace, row.from - kTrapMetres);
+            entry && at->seconds > entry->seconds)
+            figure.kmh = kTrapMetres * kKmhPerMetrePerSecond / (at->seconds - entry->seconds);
+    }
+    // The start's error moves every distance time; a speed off by kTraceKmh throughout adds its
+    // share of the distance, which the car covers at its speed there.
+    figure.uncertaintySeconds = origin.uncertaintySeconds + kSampleShare * sampleInterval +
+                                kTraceKmh * (at->seconds - startSeconds) / std::max(at->kmh, kTraceKmh);
+    figure.uncertaintyKmh = kTraceKmh + at->slope * figure.uncertaintySeconds;
+    figure.limit = FigureLimit::None;
+}
+
 // Fills every figure of the table from the trace (or, without a trace, only the names), timing
-// from startSeconds less the rollout.
-void measureFigures(const Trace* trace, const AccelerationResult& timing, AccelerationResult& result)
+// from the start less the rollout.
+void measureFigures(const Trace* trace, AccelerationResult& result)
 {
     std::size_t interval = 0;
     std::size_t distance = 0;
-    const double origin = timing.startSeconds + timing.rolloutSeconds;
-    const double originUncertainty =
-        timing.rolloutApplied ? timing.rolloutUncertaintySeconds : timing.startUncertaintySeconds;
+    const Origin origin = originOf(result);
     // What is missing past the end of the trace was not reached, or not measured.
     const FigureLimit beyond =
         trace != nullptr && trace->cutAtCeiling ? FigureLimit::Ceiling : FigureLimit::NotReached;
@@ -335,55 +394,23 @@ void measureFigures(const Trace* trace, const AccelerationResult& timing, Accele
         if (row.kind == FigureKind::Interval) {
             IntervalFigure& figure = result.intervals[interval++];
             figure = {row.name, row.from, row.to, std::nullopt, 0, FigureLimit::NotReached};
-            if (trace == nullptr)
-                continue;
-            const std::optional<Point> from = atSpeed(*trace, row.from);
-            const std::optional<Point> to = atSpeed(*trace, row.to);
-            if (!from || !to) {
-                // Begun above the lower speed is not reached; the upper one past the trace may be.
-                if (from || trace->nodes.front().kmh < row.from)
-                    figure.limit = beyond;
-                continue;
-            }
-            const bool fromStart = row.from <= 0;
-            figure.seconds = to->seconds - (fromStart ? origin : from->seconds);
-            figure.uncertaintySeconds =
-                uncertaintyAt(*to, timing.sampleIntervalSeconds) + stallSeconds(*trace, *to, row.to) +
-                (fromStart ? originUncertainty
-                           : uncertaintyAt(*from, timing.sampleIntervalSeconds) + stallSeconds(*trace, *from, row.from));
-            figure.limit = FigureLimit::None;
+            if (trace != nullptr)
+                measureInterval(*trace, row, origin, result.sampleIntervalSeconds, beyond, figure);
         } else {
             DistanceFigure& figure = result.distances[distance++];
-            figure = {row.name, row.from, std::nullopt, std::nullopt, std::nullopt, 0, 0, FigureLimit::NotReached};
-            if (trace == nullptr)
-                continue;
-            const std::optional<Point> at = atDistance(*trace, row.from);
-            if (!at) {
-                figure.limit = beyond;
-                continue;
-            }
-            figure.seconds = at->seconds - origin;
-            figure.kmhAtMark = at->kmh;
-            // The trap: the 66 ft before the mark over the time the trace takes for them.
-            if (row.from > kTrapMetres) {
-                if (const std::optional<Point> entry = atDistance(*trace, row.from - kTrapMetres);
-                    entry && at->seconds > entry->seconds)
-                    figure.kmh = kTrapMetres * kKmhPerMetrePerSecond / (at->seconds - entry->seconds);
-            }
-            // The start's error moves every distance time; a speed off by kTraceKmh throughout
-            // adds its share of the distance, which the car covers at its speed there.
-            figure.uncertaintySeconds =
-                originUncertainty + kSampleShare * timing.sampleIntervalSeconds +
-                kTraceKmh * (at->seconds - timing.startSeconds) / std::max(at->kmh, kTraceKmh);
-            figure.uncertaintyKmh = kTraceKmh + at->slope * figure.uncertaintySeconds;
-            figure.limit = FigureLimit::None;
+            figure = {row.name, row.from, std::nullopt, std::nullopt, std::nullopt, 0, 0,
+                      FigureLimit::NotReached};
+            if (trace != nullptr)
+                measureDistance(*trace, row, origin, result.startSeconds, result.sampleIntervalSeconds,
+                                beyond, figure);
         }
     }
 }
 
 // The start of a standstill run where no launch of the model fits its first readings (see
-// launchstart.h). The car began to move about the last 0 km/h sample. A least-squares line through the first kLaunchSeconds of moving samples,
-// carried back to 0 km/h, says where in that interval: the launch is the part of a run whose
+// launchstart.h). The car began to move about the last 0 km/h sample. A least-squares line
+// through the first kLaunchSeconds of moving samples, carried back to 0 km/h, says where in that
+// interval: the launch is the part of a run whose
 // acceleration changes fastest (wheelspin, the first gear change), so the line is kept short
 // rather than given the curvature of a longer window. The estimate is bounded to the interval;
 // that also catches a line that says nothing (a launch whose first samples are level). A reading
@@ -501,67 +528,58 @@ const DistanceFigure* AccelerationResult::distance(std::string_view name) const
     return nullptr;
 }
 
-AccelerationResult analyseAcceleration(const Samples& samples, bool rollout)
+namespace {
+
+// The top speed and where the readings stop measuring the run: the run ends where, after its
+// highest reading, the readings fall kLiftOffKmh below it, and its trace at the first reading at
+// the ceiling before that. Returns the end of the readings the trace is fitted to.
+std::size_t measuredEnd(const std::vector<Sample>& run, const Stretch& stretch, AccelerationResult& result)
 {
-    AccelerationResult result;
-    const std::vector<Sample> run = inTimeOrder(samples);
-    const Stretch stretch = fastestStretch(run);
-    if (stretch.end - stretch.begin < kMinimumMovingSamples) {
-        result.problem = stretch.end > stretch.begin || run.empty() ? AccelerationProblem::TooFewSamples
-                                                                    : AccelerationProblem::NoMovement;
-        measureFigures(nullptr, result, result);
-        return result;
-    }
-
-    Trace trace;
-    trace.standstill = stretch.begin > 0;
-    result.start = trace.standstill ? StartKind::Standstill : StartKind::Rolling;
-    result.sampleIntervalSeconds =
-        medianSpacing(run, stretch.begin - (trace.standstill ? 1 : 0), stretch.end);
-
-    // The top speed is the highest reading: what the handheld showed. After it the run ends where
-    // the readings fall kLiftOffKmh below it.
     const auto byValue = [](const Sample& a, const Sample& b) { return a.value < b.value; };
     const auto first = run.begin() + static_cast<std::ptrdiff_t>(stretch.begin);
-    const auto topSample =
-        std::max_element(first, run.begin() + static_cast<std::ptrdiff_t>(stretch.end), byValue);
-    const auto last = std::find_if(topSample, run.begin() + static_cast<std::ptrdiff_t>(stretch.end),
+    const auto stretchEnd = run.begin() + static_cast<std::ptrdiff_t>(stretch.end);
+    const auto topSample = std::max_element(first, stretchEnd, byValue);
+    const auto last = std::find_if(topSample, stretchEnd,
                                    [&](const Sample& s) { return s.value < topSample->value - kLiftOffKmh; });
-    const std::size_t begin = stretch.begin;
-    const std::size_t end = static_cast<std::size_t>(last - run.begin());
     result.topSpeedKmh = topSample->value;
     result.topSpeedSeconds = topSample->seconds;
     result.topSpeedUncertaintyKmh = kReadingKmh;
-    // A reading at the ceiling says only that the car was at least that fast: the trace is fitted
-    // to the readings before the first of them and ends there.
-    const std::size_t measured = static_cast<std::size_t>(
-        std::find_if(first, last, [](const Sample& s) { return s.value >= kCeilingKmh; }) - run.begin());
-    result.topSpeedAtCeiling = measured < end;
-    trace.cutAtCeiling = result.topSpeedAtCeiling;
-    if (measured - begin < kMinimumMovingSamples) {
-        result.problem = AccelerationProblem::TooFewSamples;
-        measureFigures(nullptr, result, result);
-        return result;
-    }
+    // A reading at the ceiling says only that the car was at least that fast.
+    const auto measured = std::find_if(first, last, [](const Sample& s) { return s.value >= kCeilingKmh; });
+    result.topSpeedAtCeiling = measured != last;
+    return static_cast<std::size_t>(measured - run.begin());
+}
 
-    std::optional<LaunchStart> launch;
-    if (trace.standstill) {
-        launch = placeLaunch(run, begin, measured, kRolloutMetres);
-        if (launch->placed) {
-            result.startSeconds = launch->seconds;
-            result.startUncertaintySeconds = launch->uncertaintySeconds;
-            trace.nodes.push_back({result.startSeconds, 0, 0, 0, 0});
-        } else {
-            const LaunchLine line = launchLine(run, begin, measured);
-            result.startSeconds = line.start;
-            result.startUncertaintySeconds = kSampleShare * result.sampleIntervalSeconds +
-                                             kStartShare * result.sampleIntervalSeconds +
-                                             kTraceKmh / std::max(line.slope, kSlowestRiseKmhPerSecond);
-            trace.nodes.push_back({result.startSeconds, 0, line.slope, 0, 0});
-        }
+// Places the start of a standstill run from the launch model, or, where no launch of it fits,
+// from the line through the first moving samples; the trace begins there at 0 km/h. Returns the
+// launch placed, if any.
+std::optional<LaunchStart> placeStandstill(const std::vector<Sample>& run, std::size_t begin,
+                                           std::size_t measured, AccelerationResult& result, Trace& trace)
+{
+    LaunchStart launch = placeLaunch(run, begin, measured, kRolloutMetres);
+    if (launch.placed) {
+        result.startSeconds = launch.seconds;
+        result.startUncertaintySeconds = launch.uncertaintySeconds;
+        trace.nodes.push_back({result.startSeconds, 0, 0, 0, 0});
+        return launch;
     }
-    // The trace up to where every figure that the readings allow is reached, or the run ends.
-    trace.ceilingKmh = std::min(result.topSpeedKmh, kCeilingKmh) + kReadingKmh;
+    const LaunchLine line = launchLine(run, begin, measured);
+    result.startSeconds = line.start;
+    result.startUncertaintySeconds = kSampleShare * result.sampleIntervalSeconds +
+                                     kStartShare * result.sampleIntervalSeconds +
+                                     kTraceKmh / std::max(line.slope, kSlowestRiseKmhPerSecond);
+    trace.nodes.push_back({result.startSeconds, 0, line.slope, 0, 0});
+    return std::nullopt;
+}
+
+// The trace from the readings run[begin, measured), after the start node of a standstill run if
+// any: over the launch the model that fits its first readings, with points between the readings
+// where the take-up bends it; then the local fits, up to where every figure that the readings
+// allow is reached, or the run ends.
+void buildTrace(const std::vector<Sample>& run, std::size_t begin, std::size_t measured,
+                const LaunchStart* launch, double topSpeedKmh, Trace& trace)
+{
+    trace.ceilingKmh = std::min(topSpeedKmh, kCeilingKmh) + kReadingKmh;
     const double highestKmh = reach(FigureKind::Interval, trace.ceilingKmh);
     double fastest = 0;
     const auto reachedAll = [&] {
@@ -576,42 +594,84 @@ AccelerationResult analyseAcceleration(const Samples& samples, bool rollout)
         fastest = std::max(fastest, node.kmh);
         trace.nodes.push_back(node);
     };
-    trace.nodes.reserve(measured - begin + 1);
     trace.readings = run.data() + begin;
     trace.readingCount = measured - begin;
-    // Over the launch the trace is the launch model that fits its first readings, with points
-    // between the readings where the take-up bends it; then the local fits.
     double launchUntil = -std::numeric_limits<double>::infinity();
-    if (launch && launch->placed) {
-        const LaunchCurve& curve = launch->curve;
+    std::size_t launchNodes = 0;
+    if (launch != nullptr) {
         launchUntil = launch->untilSeconds;
+        launchNodes = static_cast<std::size_t>(
+            std::max(0.0, std::ceil((launchUntil - launch->curve.startSeconds) / kLaunchNodeSeconds)));
+    }
+    trace.nodes.reserve(trace.nodes.size() + launchNodes + (measured - begin));
+    if (launch != nullptr) {
+        const LaunchCurve& curve = launch->curve;
         for (double t = curve.startSeconds + kLaunchNodeSeconds; t < launchUntil; t += kLaunchNodeSeconds)
             append({t, curve.kmhAt(t), curve.kmhPerSecondAt(t), 0, 0});
     }
     TraceFitter fitter(run, begin, measured);
     for (std::size_t i = begin; i < measured && !reachedAll(); ++i) {
+        if (run[i].seconds <= launchUntil)
+            continue;
         const LocalFit fit = fitter.at(i);
-        if (run[i].seconds > launchUntil) {
-            const double kmh = std::max(0.0, fit.value);
-            append({run[i].seconds, kmh, fit.slope, 0, std::max(0.0, std::abs(kmh - run[i].value) - kReadingKmh)});
-        }
+        const double kmh = std::max(0.0, fit.value);
+        const double misfit = std::max(0.0, std::abs(kmh - run[i].value) - kReadingKmh);
+        append({run[i].seconds, kmh, fit.slope, 0, misfit});
     }
+}
+
+// Rollout: the time of the first foot, from the launch model where it reaches that far, else
+// from the trace.
+void applyRollout(const Trace& trace, const std::optional<LaunchStart>& launch, AccelerationResult& result)
+{
+    if (launch && launch->firstFootSeconds) {
+        result.rolloutApplied = true;
+        result.rolloutSeconds = *launch->firstFootSeconds - result.startSeconds;
+        result.rolloutUncertaintySeconds = launch->firstFootUncertaintySeconds;
+    } else if (const std::optional<Point> firstFoot = atDistance(trace, kRolloutMetres)) {
+        result.rolloutApplied = true;
+        result.rolloutSeconds = firstFoot->seconds - result.startSeconds;
+        result.rolloutUncertaintySeconds = result.startUncertaintySeconds;
+    }
+}
+
+} // namespace
+
+AccelerationResult analyseAcceleration(const Samples& samples, bool rollout)
+{
+    AccelerationResult result;
+    const std::vector<Sample> run = inTimeOrder(samples);
+    const Stretch stretch = fastestStretch(run);
+    if (stretch.end - stretch.begin < kMinimumMovingSamples) {
+        result.problem = stretch.end > stretch.begin || run.empty() ? AccelerationProblem::TooFewSamples
+                                                                    : AccelerationProblem::NoMovement;
+        measureFigures(nullptr, result);
+        return result;
+    }
+
+    Trace trace;
+    trace.standstill = stretch.begin > 0;
+    result.start = trace.standstill ? StartKind::Standstill : StartKind::Rolling;
+    result.sampleIntervalSeconds =
+        medianSpacing(run, stretch.begin - (trace.standstill ? 1 : 0), stretch.end);
+    const std::size_t begin = stretch.begin;
+    const std::size_t measured = measuredEnd(run, stretch, result);
+    trace.cutAtCeiling = result.topSpeedAtCeiling;
+    if (measured - begin < kMinimumMovingSamples) {
+        result.problem = AccelerationProblem::TooFewSamples;
+        measureFigures(nullptr, result);
+        return result;
+    }
+
+    const std::optional<LaunchStart> launch =
+        trace.standstill ? placeStandstill(run, begin, measured, result, trace) : std::nullopt;
+    buildTrace(run, begin, measured, launch ? &*launch : nullptr, result.topSpeedKmh, trace);
     if (!trace.standstill)
         result.startSeconds = trace.nodes.front().seconds;
     result.startKmh = trace.nodes.front().kmh;
-
-    if (rollout && trace.standstill) {
-        if (launch && launch->firstFootSeconds) {
-            result.rolloutApplied = true;
-            result.rolloutSeconds = *launch->firstFootSeconds - result.startSeconds;
-            result.rolloutUncertaintySeconds = launch->firstFootUncertaintySeconds;
-        } else if (const std::optional<Point> firstFoot = atDistance(trace, kRolloutMetres)) {
-            result.rolloutApplied = true;
-            result.rolloutSeconds = firstFoot->seconds - result.startSeconds;
-            result.rolloutUncertaintySeconds = result.startUncertaintySeconds;
-        }
-    }
-    measureFigures(&trace, result, result);
+    if (rollout && trace.standstill)
+        applyRollout(trace, launch, result);
+    measureFigures(&trace, result);
     return result;
 }
 

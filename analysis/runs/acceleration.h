@@ -85,8 +85,8 @@ struct AccelerationResult {
     double startSeconds = 0;
     double startKmh = 0; // 0 for a standstill run, the fitted speed of the first sample otherwise
     // A standstill start is placed from a model of the launch held against the first readings
-    // (analysis/runs/launchstart.h): half the spread of the starts they allow. A rolling start:
-    // as at the end of an interval.
+    // (analysis/runs/launchstart.h): half the spread of the starts they allow. A rolling start is
+    // the first sample's own time: 0.
     double startUncertaintySeconds = 0;
     // Rollout: asked for and applicable (a standstill run), and the time of the first foot that
     // every figure timed from the start has had subtracted, with the uncertainty of its end (which

@@ -11,7 +11,10 @@ namespace {
 constexpr double kKmhPerMetrePerSecond = 3.6;
 
 // The launches of the model: a take-up of up to kLongestTakeupSeconds, an acceleration of up to
-// kHighestKmhPerSecond (2.8 g), a start up to kLookBackSeconds before the first moving reading.
+// kHighestKmhPerSecond (2.8 g), a start before the first moving reading and at most
+// kLookBackSeconds before the last 0 km/h reading ahead of it (a 0 says only that the car was below
+// half a km/h: it may have been moving for a while already; where samples were lost, the gap
+// between the two holds the start).
 // Starts and take-ups are tried on grids of these steps; the spread of the starts allowed is
 // widened by a step of its grid, so that it holds a true start between two of its points, and by
 // kModelSeconds for a launch whose acceleration drifts over the window where the model's is even.
@@ -63,11 +66,12 @@ struct Allowed {
 // Every start and take-up of the grids that fits the readings with their intervals widened by
 // slack. For one of them the speed at each reading is the acceleration times rampAt, so each
 // reading bounds the acceleration from both sides and the launch fits where the bounds meet.
-void allowLaunches(const std::vector<Reading>& readings, double firstMovingSeconds, double slack,
-                   std::vector<Allowed>& allowed)
+void allowLaunches(const std::vector<Reading>& readings, double firstMovingSeconds, double earliestSeconds,
+                   double slack, std::vector<Allowed>& allowed)
 {
     allowed.clear();
-    const auto starts = static_cast<std::size_t>(std::lround(kLookBackSeconds / kStartStepSeconds));
+    const auto starts =
+        static_cast<std::size_t>(std::ceil((firstMovingSeconds - earliestSeconds) / kStartStepSeconds));
     const auto takeups = static_cast<std::size_t>(std::lround(kLongestTakeupSeconds / kTakeupStepSeconds));
     for (std::size_t k = 0; k <= starts; ++k) {
         const double start = firstMovingSeconds - static_cast<double>(k) * kStartStepSeconds;
@@ -146,9 +150,82 @@ double LaunchCurve::metresAt(double seconds) const
     if (s <= 0)
         return 0;
     const double takeup = takeupSeconds;
-    const double kmhSeconds = s < takeup ? s * s * s / (6 * takeup) : takeup * takeup / 6 + s * (s - takeup) / 2;
+    const double kmhSeconds =
+        s < takeup ? s * s * s / (6 * takeup) : takeup * takeup / 6 + s * (s - takeup) / 2;
     return kmhPerSecond * kmhSeconds / kKmhPerMetrePerSecond;
 }
+
+namespace {
+
+// The earliest start tried: kLookBackSeconds before the last 0 km/h reading before run[firstMoving].
+double earliestStart(const std::vector<Sample>& run, std::size_t firstMoving)
+{
+    return run[firstMoving - 1].seconds - kLookBackSeconds;
+}
+
+// The readings the model is held against (see kWindowSeconds), in rising time; empty when the
+// run has fewer than kWindowReadings moving ones.
+std::vector<Reading> launchReadings(const std::vector<Sample>& run, std::size_t firstMoving, std::size_t end)
+{
+    const double earliest = earliestStart(run, firstMoving);
+    const double firstMovingSeconds = run[firstMoving].seconds;
+    std::vector<Reading> readings;
+    for (std::size_t j = firstMoving; j-- > 0 && run[j].seconds >= earliest;)
+        if (run[j].value <= 0)
+            readings.push_back({run[j].seconds, 0});
+    std::reverse(readings.begin(), readings.end());
+    std::size_t moving = 0;
+    for (std::size_t j = firstMoving; j < end && run[j].value > 0; ++j, ++moving) {
+        if (run[j].seconds - firstMovingSeconds > kWindowSeconds && moving >= kWindowReadings)
+            break;
+        readings.push_back({run[j].seconds, run[j].value});
+    }
+    if (moving < kWindowReadings)
+        readings.clear();
+    return readings;
+}
+
+// The start of the launches allowed: the middle of the earliest and the latest, and half their
+// spread widened for the grid and the model.
+void placeStart(const std::vector<Allowed>& allowed, LaunchStart& result)
+{
+    Spread start;
+    for (const Allowed& launch : allowed)
+        start.add(launch.startSeconds);
+    result.seconds = start.middle();
+    result.uncertaintySeconds = start.halfWidth() + kStartStepSeconds + kModelSeconds;
+}
+
+// The first foot over the launches allowed, and the launch allowed whose start is nearest the
+// one given, with the middle of its accelerations, as the trace of the run. The first foot is
+// covered at a time that rises with the start and the take-up and falls with the acceleration:
+// its spread is that over the ends of each launch's accelerations.
+void placeFirstFoot(const std::vector<Allowed>& allowed, double firstFootMetres, LaunchStart& result)
+{
+    Spread firstFoot;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const Allowed& launch : allowed) {
+        for (double kmhPerSecond : {launch.lowestKmhPerSecond, launch.highestKmhPerSecond}) {
+            const LaunchCurve curve{launch.startSeconds, launch.takeupSeconds, kmhPerSecond};
+            if (const std::optional<double> at = timeAtMetres(curve, firstFootMetres, result.untilSeconds))
+                firstFoot.add(*at);
+            else
+                firstFoot.complete = false;
+        }
+        const double off = std::abs(launch.startSeconds - result.seconds);
+        if (off < nearest) {
+            nearest = off;
+            result.curve = {launch.startSeconds, launch.takeupSeconds,
+                            (launch.lowestKmhPerSecond + launch.highestKmhPerSecond) / 2};
+        }
+    }
+    if (firstFoot.any() && firstFoot.complete) {
+        result.firstFootSeconds = firstFoot.middle();
+        result.firstFootUncertaintySeconds = firstFoot.halfWidth() + kStartStepSeconds + kModelSeconds;
+    }
+}
+
+} // namespace
 
 LaunchStart placeLaunch(const std::vector<Sample>& run, std::size_t firstMoving, std::size_t end,
                         double firstFootMetres)
@@ -156,56 +233,20 @@ LaunchStart placeLaunch(const std::vector<Sample>& run, std::size_t firstMoving,
     LaunchStart result;
     if (firstMoving == 0 || firstMoving >= end)
         return result;
-    const double firstMovingSeconds = run[firstMoving].seconds;
-    std::vector<Reading> readings;
-    for (std::size_t j = firstMoving; j-- > 0 && run[j].seconds >= firstMovingSeconds - kLookBackSeconds;)
-        if (run[j].value <= 0)
-            readings.push_back({run[j].seconds, 0});
-    std::reverse(readings.begin(), readings.end());
-    std::size_t moving = 0;
-    for (std::size_t j = firstMoving; j < end && run[j].value > 0 &&
-                                      (run[j].seconds - firstMovingSeconds <= kWindowSeconds || moving < kWindowReadings);
-         ++j, ++moving)
-        readings.push_back({run[j].seconds, run[j].value});
-    if (moving < kWindowReadings)
+    const std::vector<Reading> readings = launchReadings(run, firstMoving, end);
+    if (readings.empty())
         return result;
     result.untilSeconds = readings.back().seconds;
 
     std::vector<Allowed> allowed;
     for (double slack : kSlackKmh) {
-        allowLaunches(readings, firstMovingSeconds, slack, allowed);
+        allowLaunches(readings, run[firstMoving].seconds, earliestStart(run, firstMoving), slack, allowed);
         if (allowed.empty())
             continue;
-        Spread start;
-        for (const Allowed& launch : allowed)
-            start.add(launch.startSeconds);
         result.placed = true;
         result.slackKmh = slack;
-        result.seconds = start.middle();
-        result.uncertaintySeconds = start.halfWidth() + kStartStepSeconds + kModelSeconds;
-        // The first foot is covered at a time that rises with the start and the take-up and falls
-        // with the acceleration: its spread is that over the ends of each launch's accelerations.
-        Spread firstFoot;
-        double nearest = std::numeric_limits<double>::infinity();
-        for (const Allowed& launch : allowed) {
-            for (double kmhPerSecond : {launch.lowestKmhPerSecond, launch.highestKmhPerSecond}) {
-                const LaunchCurve curve{launch.startSeconds, launch.takeupSeconds, kmhPerSecond};
-                if (const std::optional<double> at = timeAtMetres(curve, firstFootMetres, result.untilSeconds))
-                    firstFoot.add(*at);
-                else
-                    firstFoot.complete = false;
-            }
-            const double off = std::abs(launch.startSeconds - result.seconds);
-            if (off < nearest) {
-                nearest = off;
-                result.curve = {launch.startSeconds, launch.takeupSeconds,
-                                (launch.lowestKmhPerSecond + launch.highestKmhPerSecond) / 2};
-            }
-        }
-        if (firstFoot.any() && firstFoot.complete) {
-            result.firstFootSeconds = firstFoot.middle();
-            result.firstFootUncertaintySeconds = firstFoot.halfWidth() + kStartStepSeconds + kModelSeconds;
-        }
+        placeStart(allowed, result);
+        placeFirstFoot(allowed, firstFootMetres, result);
         return result;
     }
     return result;

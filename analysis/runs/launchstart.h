@@ -10,9 +10,16 @@
 //
 // The start is placed from a model of the launch that knows both: a take-up of 0 to 0.4 s in
 // which the acceleration rises evenly, then an even acceleration, held against every reading of
-// the first part of the run as the interval of speeds that rounds to it. Every launch of the model that the readings allow gives a start; the start
-// given is the middle of the earliest and the latest of them and its uncertainty half their
-// spread, so that it holds the true start wherever the model holds the launch.
+// the first part of the run as the interval of speeds that rounds to it. Every launch of the
+// model that the readings allow gives a start; the start given is the middle of the earliest and
+// the latest of them and its uncertainty half their spread, so that it holds the true start
+// wherever the model holds the launch.
+//
+// Where the readings cannot tell the take-up, that spread is wide: whole km/h barely tell a
+// launch without take-up from one whose drive comes in over 0.15 s (at 4.5 m/s² the two pass half
+// a km/h within 0.01 s of each other), yet the second began to move 0.075 s earlier; a 0.3 s
+// take-up shows only where a sample falls into the few hundredths of a second by which its first
+// km/h comes earlier. The uncertainty then says so rather than the start being guessed closer.
 
 #include <cstddef>
 #include <optional>
@@ -53,7 +60,8 @@ struct LaunchStart {
 
 // Places the start of the standing run whose first moving reading is run[firstMoving] (a 0 km/h
 // reading before it), from the readings up to run[end - 1] at most (none of them at the ceiling of
-// the readings); run is in rising time.
+// the readings); run is in rising time. The start lies before the first moving reading, and may
+// lie before the last 0 km/h one (a 0 is any speed below half a km/h).
 // firstFootMetres is the roll the rollout of a drag strip allows.
 LaunchStart placeLaunch(const std::vector<Sample>& run, std::size_t firstMoving, std::size_t end,
                         double firstFootMetres);

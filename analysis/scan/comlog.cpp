@@ -10,13 +10,6 @@ namespace quillon::analysis {
 
 namespace {
 
-// Interface commands that carry an OBD request to the vehicle: the bus commands with and
-// without their first-request variants.
-constexpr std::uint8_t kRequestCommands[] = {
-    0x02, 0x04, 0x08, 0x10, 0x80, 0x81, 0x82, 0x84, 0x87, 0x88, 0x89, 0x90, 0x91,
-    0x92, 0x93, 0x94, 0x95, 0x96, 0x9A, 0x9B, 0x9C, 0x9D,
-};
-
 bool asksWithPid(std::uint8_t mode) noexcept
 {
     return mode == 0x01 || mode == 0x02 || mode == 0x05 || mode == 0x06 || mode == 0x08 || mode == 0x09;
@@ -38,8 +31,7 @@ std::optional<Request> requestOf(const ComLogRec& record) noexcept
     if (record.isSend == 0)
         return std::nullopt;
     const std::uint8_t command = record.data[1];
-    if (std::find(std::begin(kRequestCommands), std::end(kRequestCommands), command) ==
-        std::end(kRequestCommands))
+    if (!asksVehicle(command))
         return std::nullopt;
     // Only the record's valid bytes are read: a request cut before its mode asks nothing.
     const bool can = usesCanLayout(command);

@@ -72,6 +72,8 @@ int main(int argc, char** argv)
     const cli::DestinationPlan plan = cli::planDestinations(sources, options.common.output, extension);
     if (plan.usageError)
         return usageError(*plan.usageError);
+    if (const auto failure = cli::makeOutputFolder(plan.output))
+        return usageError(*failure);
 
     cli::ProgramSink sink(cli::kProgramName);
     sink.installAsReportHandler();

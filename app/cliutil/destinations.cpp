@@ -35,54 +35,85 @@ std::string beside(const std::string& source, std::string_view extension)
 
 } // namespace
 
+OutputPlace resolveOutput(const std::optional<std::string>& output, bool folderWanted)
+{
+    OutputPlace place;
+    if (!output)
+        return place;
+    place.path = *output;
+    if (*output == Destination::kStandardOutput) {
+        place.kind = OutputPlace::Kind::standardOutput;
+        return place;
+    }
+    const bool slash = !output->empty() && output->back() == '/';
+    if (isDirectory(*output)) {
+        place.kind = OutputPlace::Kind::folder;
+        return place;
+    }
+    // A name that ends in '/' is a folder: one that does not exist yet is made, so that
+    // "-o reports/" works on the first run as on every later one.
+    const std::string name = slash ? output->substr(0, output->find_last_not_of('/') + 1) : *output;
+    if (!nameExists(name) && (slash || folderWanted)) {
+        place.kind = OutputPlace::Kind::folder;
+        place.toBeMade = true;
+        return place;
+    }
+    if (slash) {
+        place.usageError = "-o " + *output + " is not a directory";
+        return place;
+    }
+    place.kind = OutputPlace::Kind::file;
+    return place;
+}
+
+std::optional<std::string> makeOutputFolder(const OutputPlace& place)
+{
+    if (place.kind != OutputPlace::Kind::folder || !place.toBeMade || isDirectory(place.path))
+        return std::nullopt;
+    MadeFolders made;
+    std::string failed;
+    if (const std::error_code error = made.make(place.path, failed))
+        return "-o " + place.path + " cannot be created: " + error.message();
+    return std::nullopt;
+}
+
 DestinationPlan planDestinations(const SourceSet& sources, const std::optional<std::string>& output,
-                                 std::string_view extension)
+                                 std::string_view extension, bool folderWanted)
 {
     DestinationPlan plan;
     const std::vector<SourceItem>& items = sources.items;
-    if (!output) {
+    plan.output = resolveOutput(output, folderWanted || sources.anyFolder);
+    const OutputPlace& place = plan.output;
+    if (place.usageError) {
+        plan.usageError = place.usageError;
+        return plan;
+    }
+    switch (place.kind) {
+    case OutputPlace::Kind::besideSources:
         for (const SourceItem& item : items)
             plan.destinations.push_back(beside(item.path, extension));
         return plan;
-    }
-    if (*output == Destination::kStandardOutput) {
+    case OutputPlace::Kind::standardOutput:
         if (sources.anyFolder)
             plan.usageError = "-o - writes one SOURCE to standard output; a folder was given";
         else if (items.size() > 1)
             plan.usageError = "-o - writes one SOURCE to standard output; several were given";
         else
-            plan.destinations.assign(items.size(), *output);
+            plan.destinations.assign(items.size(), place.path);
         return plan;
-    }
-    // A name that ends in '/' is a folder: one that does not exist yet is made, parents
-    // included, so that "-o reports/" works on the first run as on every later one.
-    if (output->back() == '/' && !nameExists(output->substr(0, output->find_last_not_of('/') + 1))) {
-        std::error_code failure;
-        fs::create_directories(*output, failure);
-        if (failure) {
-            plan.usageError = "-o " + *output + " cannot be created: " + failure.message();
-            return plan;
-        }
-    }
-    if (isDirectory(*output) || (sources.anyFolder && !nameExists(*output))) {
+    case OutputPlace::Kind::folder:
         for (const SourceItem& item : items)
-            plan.destinations.push_back((fs::path(*output) / beside(item.mirrored, extension)).string());
+            plan.destinations.push_back((fs::path(place.path) / beside(item.mirrored, extension)).string());
         plan.makesFolders = sources.anyFolder;
         return plan;
+    case OutputPlace::Kind::file: break;
     }
-    if (sources.anyFolder) {
-        plan.usageError = "-o " + *output + " must be a directory when a folder is given";
-        return plan;
-    }
-    if (items.size() > 1) {
-        plan.usageError = "-o " + *output + " must be an existing directory when several SOURCEs are given";
-        return plan;
-    }
-    if (output->back() == '/') {
-        plan.usageError = "-o " + *output + " is not a directory";
-        return plan;
-    }
-    plan.destinations.push_back(*output);
+    if (sources.anyFolder)
+        plan.usageError = "-o " + place.path + " must be a directory when a folder is given";
+    else if (items.size() > 1)
+        plan.usageError = "-o " + place.path + " must be an existing directory when several SOURCEs are given";
+    else
+        plan.destinations.push_back(place.path);
     return plan;
 }
 
@@ -138,19 +169,35 @@ void RunOutputs::wrote(const std::string& source, const std::string& destPath)
 
 std::optional<std::string> MadeFolders::makeFor(const std::string& destPath)
 {
-    std::vector<fs::path> missing;
-    for (fs::path folder = fs::path(destPath).parent_path(); !folder.empty() && !nameExists(folder.string());
-         folder = folder.parent_path())
-        missing.push_back(folder);
-    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-        std::error_code error;
-        if (!fs::create_directory(*folder, error) && error) {
-            removeEmpty(); // none of the path is left half made
-            return FileError(fileErrorKindFromErrno(error.value()), folder->string()).message();
-        }
-        made_.push_back(folder->string());
-    }
+    const fs::path folder = fs::path(destPath).parent_path();
+    if (folder.empty())
+        return std::nullopt;
+    std::string failed;
+    if (const std::error_code error = make(folder.string(), failed))
+        return FileError(fileErrorKindFromErrno(error.value()), failed).message();
     return std::nullopt;
+}
+
+std::error_code MadeFolders::make(const std::string& folder, std::string& failed)
+{
+    // "reports/" is the folder reports.
+    const std::size_t end = folder.find_last_not_of('/');
+    std::vector<fs::path> missing;
+    for (fs::path at = fs::path(end == std::string::npos ? folder : folder.substr(0, end + 1));
+         !at.empty() && !nameExists(at.string()); at = at.parent_path())
+        missing.push_back(at);
+    for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+        std::error_code error;
+        const bool created = fs::create_directory(*at, error);
+        if (error) {
+            removeEmpty(); // none of the path is left half made
+            failed = at->string();
+            return error;
+        }
+        if (created)
+            made_.push_back(at->string());
+    }
+    return {};
 }
 
 void MadeFolders::removeEmpty() noexcept

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/cliutil/sourcefolders.h"
@@ -10,23 +11,45 @@
 
 namespace quillon::cli {
 
+// What -o names, told by looking only: nothing is made while a run is being planned.
+struct OutputPlace {
+    enum class Kind { besideSources, standardOutput, folder, file };
+    Kind kind = Kind::besideSources;
+    std::string path; // as given
+    // A folder that does not exist yet, made (parents included) when the run is about to
+    // write into it.
+    bool toBeMade = false;
+    std::optional<std::string> usageError;
+};
+
+// No -o: beside the sources; "-": standard output; an existing directory, a name ending in '/'
+// that does not exist, or (when folderWanted: the run writes several files into one folder)
+// any name that does not exist: a folder; a name ending in '/' that is a file is refused;
+// anything else is a file.
+OutputPlace resolveOutput(const std::optional<std::string>& output, bool folderWanted);
+
+// Makes the folder of a place to be made, parents included; the usage error when it cannot be
+// made, and then nothing of it is left made.
+std::optional<std::string> makeOutputFolder(const OutputPlace& place);
+
 // The destination of every source, in order, or the usage error that forbids the export.
 struct DestinationPlan {
     std::vector<std::string> destinations;
     std::optional<std::string> usageError;
+    OutputPlace output;
     // The folders of the destinations are made where they do not exist yet (-o DIR with a
     // folder among the sources).
     bool makesFolders = false;
 };
 
 // Without -o each source goes beside itself with its extension replaced by extension (".csv");
-// -o naming a directory puts every output into it under the same name, and the recordings
-// found in a folder under their places in it; a name ending in '/' that does not exist is made
-// as a directory first (parents included), and so is any directory named when a folder is
-// given; "-o -" is standard output, for one source that is no folder; -o naming anything else
-// is the one destination of a single source.
+// -o naming a folder puts every output into it under the same name, and the recordings found
+// in a folder under their places in it; "-o -" is standard output, for one source that is no
+// folder; -o naming anything else is the one destination of a single source. folderWanted: -o
+// names a folder even when no folder is among the sources (--index). A folder to be made is
+// made by makeOutputFolder when the run starts to write.
 DestinationPlan planDestinations(const SourceSet& sources, const std::optional<std::string>& output,
-                                 std::string_view extension);
+                                 std::string_view extension, bool folderWanted = false);
 
 // The file an export writes for a planned destination: a name without extension gets
 // extension, as the save dialog adds it; standard output, an existing destination that is no
@@ -64,6 +87,9 @@ public:
     // Makes the folders that lead to destPath and do not exist yet; the failure's message when
     // one cannot be made.
     std::optional<std::string> makeFor(const std::string& destPath);
+    // Makes folder and those that lead to it that do not exist yet. On a failure, what was made
+    // is removed again and the error is given with the folder that could not be made.
+    std::error_code make(const std::string& folder, std::string& failed);
     // Removes the folders made, deepest first, as far as they are empty.
     void removeEmpty() noexcept;
 

@@ -1,7 +1,11 @@
 #include "app/cliutil/progress.h"
 
+#include <locale.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <wchar.h>
+
+#include <utility>
 
 #include "app/cliutil/programsink.h"
 
@@ -19,17 +23,56 @@ std::size_t terminalColumns()
     return kDefaultColumns;
 }
 
-// text cut to at most most characters, never within one: a line longer than the terminal
-// would wrap, and the return to its start would then leave the first part behind.
+// The code point that starts at text[at] and the bytes it takes; a byte that starts no whole
+// UTF-8 sequence stands for itself, one byte long.
+std::pair<char32_t, std::size_t> decodeAt(const std::string& text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t length = lead < 0x80             ? 1
+                               : (lead & 0xE0) == 0xC0 ? 2
+                               : (lead & 0xF0) == 0xE0 ? 3
+                               : (lead & 0xF8) == 0xF0 ? 4
+                                                       : 0;
+    if (length <= 1 || at + length > text.size())
+        return {lead, 1};
+    char32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return {lead, 1};
+        code = (code << 6) | (byte(at + i) & 0x3F);
+    }
+    return {code, length};
+}
+
+// The columns that a terminal gives a code point: two for a wide one (CJK, most emoji), none
+// for a combining mark, one otherwise. The widths are the C library's, read in its UTF-8 locale
+// whatever the program's own locale is; where there is none, every code point takes one.
+std::size_t columnsOf(char32_t code)
+{
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (code < 0x80 || utf8 == static_cast<locale_t>(nullptr))
+        return 1;
+    const locale_t previous = ::uselocale(utf8);
+    const int width = ::wcwidth(static_cast<wchar_t>(code));
+    ::uselocale(previous);
+    // A code point the table does not know is shown as one replacement character.
+    return width < 0 ? 1 : static_cast<std::size_t>(width);
+}
+
+// text cut to at most most terminal columns, never within a character, and with the combining
+// marks of the last character kept: a line longer than the terminal would wrap, and the return
+// to its start would then leave the first part behind.
 std::string cutToColumns(const std::string& text, std::size_t most)
 {
-    std::size_t characters = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-            continue;
-        if (characters == most)
+    std::size_t columns = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [code, length] = decodeAt(text, at);
+        const std::size_t width = columnsOf(code);
+        if (columns + width > most)
             return text.substr(0, at);
-        ++characters;
+        columns += width;
+        at += length;
     }
     return text;
 }

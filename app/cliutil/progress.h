@@ -19,8 +19,8 @@ public:
 
     // The progress of total recordings on standard error, shown when it is a terminal.
     Progress(const char* program, std::size_t total);
-    // The same on out, shown when shown is true, with the time from now and lines cut to
-    // columns characters.
+    // The same on out, shown when shown is true, with the time from now and lines cut to fit
+    // a terminal of columns columns (a wide character takes two, a combining mark none).
     Progress(const char* program, std::size_t total, std::FILE* out, bool shown, Clock now,
              std::size_t columns);
     ~Progress();

@@ -70,6 +70,17 @@ public:
         layout_->addWidget(shown);
     }
 
+    // Lines whose columns must stand under each other: a fixed-width font, no wrapping, and
+    // the object name by which the window and its tests find them.
+    void preformatted(const QString& text, const QString& objectName)
+    {
+        QLabel* shown = label(text, 1, false);
+        shown->setObjectName(objectName);
+        shown->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        shown->setWordWrap(false);
+        layout_->addWidget(shown);
+    }
+
     // Label and value pairs, the labels bold.
     void facts(const Facts& rows)
     {
@@ -437,13 +448,7 @@ void vehicleBody(ViewBuilder& view, const Report& report)
 
 QString reportKindHeading(ReportKind kind)
 {
-    switch (kind) {
-    case ReportKind::dyno: return QStringLiteral("Dyno run");
-    case ReportKind::acceleration: return QStringLiteral("Acceleration run");
-    case ReportKind::liveData: return QStringLiteral("Live-data log");
-    case ReportKind::communicationLog: return QStringLiteral("Communication log");
-    }
-    return {};
+    return qtText(std::string(reportKindName(kind, KindWording::heading)));
 }
 
 QWidget* createReportView(const Report& report, QWidget* parent)
@@ -463,12 +468,9 @@ QWidget* createReportView(const Report& report, QWidget* parent)
 
 QString comparisonHeading(const Comparison& comparison)
 {
-    const bool scans =
-        comparison.kind == ReportKind::liveData || comparison.kind == ReportKind::communicationLog;
-    const QString kind = scans                                          ? QStringLiteral("scans")
-                         : comparison.kind == ReportKind::acceleration ? QStringLiteral("acceleration runs")
-                                                                       : QStringLiteral("dyno runs");
-    return QStringLiteral("Comparison of %1 %2").arg(comparison.reports.size()).arg(kind);
+    return QStringLiteral("Comparison of %1 %2")
+        .arg(comparison.reports.size())
+        .arg(qtText(std::string(reportKindName(comparison.kind, KindWording::plural))));
 }
 
 QWidget* createComparisonView(const Comparison& comparison, QWidget* parent)
@@ -479,13 +481,7 @@ QWidget* createComparisonView(const Comparison& comparison, QWidget* parent)
     Rows recordings;
     for (std::size_t i = 0; i < comparison.reports.size(); ++i) {
         const Report& report = comparison.reports[i];
-        std::string title;
-        for (const std::string& text : report.titles)
-            if (!text.empty()) {
-                title = text;
-                break;
-            }
-        recordings.push_back({std::to_string(i + 1), report.source, title});
+        recordings.push_back({std::to_string(i + 1), report.source, firstTitle(report.titles)});
         for (const std::string& message : report.messages)
             builder.paragraph(qtText(std::to_string(i + 1) + ": " + message), Tone::warning);
     }
@@ -494,14 +490,9 @@ QWidget* createComparisonView(const Comparison& comparison, QWidget* parent)
                       Tone::muted);
     builder.charts(comparisonCharts(comparison));
     builder.heading(QStringLiteral("Findings"));
-    // The text report's first lines name the recordings, which the table above shows already.
-    std::string text = comparisonText(comparison);
-    for (std::size_t i = 0; i < comparison.reports.size(); ++i)
-        text.erase(0, text.find('\n') + 1);
-    builder.paragraph(qtText(text), Tone::plain);
-    auto* findings = view->findChildren<QLabel*>().back();
-    findings->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    findings->setWordWrap(false);
+    // The findings of the text report without its lines naming the recordings, which the table
+    // above shows already.
+    builder.preformatted(qtText(comparisonFindingsText(comparison)), QString::fromLatin1(kComparisonFindingsName));
     builder.finish();
     return view;
 }

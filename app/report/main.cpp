@@ -31,26 +31,22 @@ int usageError(const std::string& text)
 
 namespace fs = std::filesystem;
 
-// With --index, -o names the folder of the reports and the index: one that does not exist yet
-// is made, so that the reports go into it even when a single recording is given.
-std::optional<std::string> prepareIndexFolder(const report::Options& options)
+// With --index, -o names the folder of the reports and the index, so that the reports go into
+// it even when a single recording is given.
+std::optional<std::string> indexOutputProblem(const report::Options& options, const cli::OutputPlace& place)
 {
-    const std::optional<std::string>& output = options.common.output;
-    if (!output) {
+    if (place.usageError)
+        return place.usageError;
+    switch (place.kind) {
+    case cli::OutputPlace::Kind::besideSources:
         if (options.common.sources.size() > 1)
             return std::string("--index with several RECORDINGs needs -o DIR, the folder of the index");
         return std::nullopt;
-    }
-    if (*output == "-")
+    case cli::OutputPlace::Kind::standardOutput:
         return std::string("--index writes files, not standard output: give -o DIR");
-    std::error_code error;
-    if (fs::is_directory(*output, error))
-        return std::nullopt;
-    if (fs::exists(fs::symlink_status(*output, error)))
-        return "-o " + *output + " must be a directory with --index";
-    fs::create_directories(*output, error);
-    if (error)
-        return "-o " + *output + " cannot be created: " + error.message();
+    case cli::OutputPlace::Kind::file: return "-o " + place.path + " must be a directory with --index";
+    case cli::OutputPlace::Kind::folder: break;
+    }
     return std::nullopt;
 }
 
@@ -106,6 +102,8 @@ int reportWithIndex(const report::Options& options, const analysis::ReportInputs
         sink.showMessage(*refusal);
         return 1;
     }
+    if (const auto failure = cli::makeOutputFolder(plan.output))
+        return usageError(*failure);
     // Every message of a recording goes into its line of the index too.
     std::map<std::string, analysis::IndexEntry> entries;
     sink.setShownHook([&](const std::string& source, const std::string& text) {
@@ -185,10 +183,25 @@ private:
     std::string source_;
 };
 
-// --compare: the reports of all the recordings as one, written once.
+// --compare: the reports of all the recordings as one, written once. A folder stands for the
+// recordings in it, in name order; one that holds none, or cannot be read, says so and adds
+// nothing.
 int compareMain(const report::Options& options)
 {
-    const std::vector<std::string>& sources = options.common.sources;
+    cli::ProgramSink sink(report::kProgramName);
+    sink.installAsReportHandler();
+    const cli::SourceSet found = cli::gatherSources(options.common.sources);
+    std::vector<std::string> sources;
+    for (const cli::SourceItem& item : found.items) {
+        if (item.problem) {
+            sink.setSource(item.path);
+            sink.showMessage(*item.problem);
+        } else {
+            sources.push_back(item.path);
+        }
+    }
+    if (const std::optional<std::string> note = cli::skippedNote(found))
+        sink.showProgramNote(*note);
     const std::vector<std::string>& vehicles = options.vehicleFiles;
     if (vehicles.size() > 1 && vehicles.size() != sources.size())
         return usageError("--vehicle is given once for every recording compared, or once for them all: " +
@@ -204,28 +217,26 @@ int compareMain(const report::Options& options)
     if (const auto refusal = analysis::comparedCountRefusal(sources.size()))
         return usageError(*refusal);
     const std::string extension = report::extensionOf(options.format);
-    // Without -o, beside the first recording.
+    // Without -o, beside the first recording; -o naming a folder puts it there under that name.
     const fs::path first(sources.front());
     const std::string name = first.stem().string() + "-compare" + extension;
-    std::string dest = (first.parent_path() / name).string();
-    // -o naming a directory puts it there under that name; one ending in '/' is made if missing.
-    if (options.common.output) {
-        const std::string& output = *options.common.output;
-        std::error_code error;
-        if (!output.empty() && output != Destination::kStandardOutput && output.back() == '/')
-            fs::create_directories(output, error);
-        if (error)
-            return usageError("-o " + output + ": the directory cannot be made");
-        dest = fs::is_directory(output, error) ? (fs::path(output) / name).string()
-                                               : cli::destinationFor(output, extension);
+    const cli::OutputPlace place = cli::resolveOutput(options.common.output, false);
+    if (place.usageError)
+        return usageError(*place.usageError);
+    std::string dest;
+    switch (place.kind) {
+    case cli::OutputPlace::Kind::besideSources: dest = (first.parent_path() / name).string(); break;
+    case cli::OutputPlace::Kind::standardOutput: dest = place.path; break;
+    case cli::OutputPlace::Kind::folder: dest = (fs::path(place.path) / name).string(); break;
+    case cli::OutputPlace::Kind::file: dest = cli::destinationFor(place.path, extension); break;
     }
-    cli::ProgramSink sink(report::kProgramName);
-    sink.installAsReportHandler();
     if (const auto exists = cli::existingDestinationText(sources.front(), dest, options.common.force)) {
         sink.setSource(sources.front(), {dest});
         sink.showMessage(*exists);
         return 1;
     }
+    if (const auto failure = cli::makeOutputFolder(place))
+        return usageError(*failure);
     ComparisonSink messages(sink, dest);
     CompareCommand command(messages, analysis::CarInputWay::options,
                            [&](const std::string& source) { messages.about(source); });
@@ -253,19 +264,22 @@ int main(int argc, char** argv)
         return compareMain(options);
     analysis::ReportInputs inputs;
     if (const auto problem =
-            cli::readReportInputs(options.vehicleFile, options.setup, options.rollout, inputs))
+            cli::readReportInputs(options.vehicleFile(), options.setup, options.rollout, inputs))
         return usageError(*problem);
     const std::string extension = report::extensionOf(options.format);
     const cli::SourceSet sources = cli::gatherSources(options.common.sources);
+    const cli::DestinationPlan plan =
+        cli::planDestinations(sources, options.common.output, extension, options.index);
     if (options.index)
-        if (const auto problem = prepareIndexFolder(options))
+        if (const auto problem = indexOutputProblem(options, plan.output))
             return usageError(*problem);
-    const cli::DestinationPlan plan = cli::planDestinations(sources, options.common.output, extension);
     if (plan.usageError)
         return usageError(*plan.usageError);
 
     if (options.index)
         return reportWithIndex(options, inputs, sources, plan, extension);
+    if (const auto failure = cli::makeOutputFolder(plan.output))
+        return usageError(*failure);
 
     cli::ProgramSink sink(report::kProgramName);
     sink.installAsReportHandler();

@@ -122,7 +122,6 @@ ParseResult parseArguments(const std::vector<std::string>& arguments)
             options.index = true;
             return std::nullopt;
         case kVehicle:
-            options.vehicleFile = value;
             options.vehicleFiles.push_back(value);
             return std::nullopt;
         case kCompare:

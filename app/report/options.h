@@ -15,12 +15,17 @@ inline constexpr const char* kProgramName = "quillon-report";
 struct Options {
     cli::CommonOptions common;              // --force, -o, --help, --version, the recordings
     ReportFormat format = ReportFormat::html;
-    std::optional<std::string> vehicleFile; // --vehicle FILE: the last one given
     std::vector<std::string> vehicleFiles;  // every --vehicle FILE, in order (one per recording with --compare)
     bool compare = false;                   // --compare: one report of all the recordings
     analysis::SetupOptions setup;           // the vehicle and air options given
     bool rollout = false;
     bool index = false;                     // --index: the reports and index.html (.json, .txt) beside them
+
+    // The vehicle file of a report of one recording: the last --vehicle given, if any.
+    std::optional<std::string> vehicleFile() const
+    {
+        return vehicleFiles.empty() ? std::nullopt : std::optional(vehicleFiles.back());
+    }
 };
 
 struct ParseResult {

@@ -21,7 +21,7 @@ public:
         // cleared, so that no field a PID leaves alone holds undefined bytes.
         PidValue value{};
         return decodePidResponse(*this, value, message, length, ecu, timeStamp, protocol,
-                                 twoByteFuelTrim, &conversions_);
+                                 twoByteFuelTrim);
     }
 
     void notify(const PidValue& value) override
@@ -29,9 +29,6 @@ public:
         if (listener_ != nullptr)
             (listener_->*callback)(&value);
     }
-
-private:
-    PidConversions conversions_;
 };
 
 // Current data (0x41): every decoded PID goes to onCurrentData.

@@ -145,30 +145,28 @@ constexpr PidRow kPidTable[] = {
 // Every PID the table does not describe: two data bytes, nothing converted.
 constexpr PidRow kUndescribed{{}, 0, 2, false, Source::nothing, 0.0, 0, 0, kNoRange, English::none, 0, kNoRange};
 
-constexpr std::uint8_t kNoRow = 0xFF;
-static_assert(std::size(kPidTable) < kNoRow);
 
-// PID number to row of kPidTable, made once from the table at compile time.
-constexpr std::array<std::uint8_t, 256> makeRowIndex()
+// PID number to its row: kPidTable's, or kUndescribed. Made once from the table at compile
+// time, so that the row of a PID is one load.
+constexpr std::array<const PidRow*, 256> makeRowIndex()
 {
-    std::array<std::uint8_t, 256> index{};
-    index.fill(kNoRow);
-    for (std::size_t row = 0; row < std::size(kPidTable); ++row) {
-        for (std::size_t r = 0; r < kPidTable[row].rangeCount; ++r) {
-            for (unsigned pid = kPidTable[row].pids[r].first; pid <= kPidTable[row].pids[r].last; ++pid) {
-                index[pid] = static_cast<std::uint8_t>(row);
+    std::array<const PidRow*, 256> index{};
+    index.fill(&kUndescribed);
+    for (const PidRow& row : kPidTable) {
+        for (std::size_t r = 0; r < row.rangeCount; ++r) {
+            for (unsigned pid = row.pids[r].first; pid <= row.pids[r].last; ++pid) {
+                index[pid] = &row;
             }
         }
     }
     return index;
 }
 
-constexpr std::array<std::uint8_t, 256> kRowIndex = makeRowIndex();
+constexpr std::array<const PidRow*, 256> kRowIndex = makeRowIndex();
 
 const PidRow& rowOf(std::uint8_t pid)
 {
-    const std::uint8_t row = kRowIndex[pid];
-    return row == kNoRow ? kUndescribed : kPidTable[row];
+    return *kRowIndex[pid];
 }
 
 // Copies text into a field of `size` bytes, cut so that the terminating zero always fits.
@@ -229,15 +227,25 @@ std::int32_t englishValueOf(English conversion, std::int32_t m)
     return 0;
 }
 
-// The fixed-point text of value in thousandths, made at full formatter size and then copied
-// into its field, cut so that the terminating zero always fits, and zero after the text. The
-// text is made in a cleared buffer, so that the field is copied whole, in fixed moves.
+// The fixed-point text of value in thousandths into its field, which is all zero: cut so that
+// the terminating zero always fits, and zero after the text. A field of 13 characters or more
+// takes every text of up to three decimals whole, which is then written in place; the others
+// are made at full formatter size in a cleared buffer and copied in fixed moves.
 template <std::size_t size>
 void fixedInto(char (&field)[size], std::int32_t value, std::uint8_t decimals)
 {
     static_assert(size <= 16);
+    if constexpr (size >= 13) {
+        if (decimals <= 3) {
+            putThousandths(value, field, decimals);
+            return;
+        }
+    }
     char text[16] = {};
-    formatFixed(value, text, 1000, decimals);
+    if (decimals <= 3)
+        putThousandths(value, text, decimals);
+    else
+        formatFixed(value, text, 1000, decimals);
     std::memcpy(field, text, size - 1);
     field[size - 1] = '\0';
 }
@@ -263,6 +271,17 @@ int dataBytesOf(const PidRow& row, std::uint8_t twoByteFuelTrim)
 {
     return row.twoBytesWithFlag && twoByteFuelTrim != 0 ? 2 : row.dataBytes;
 }
+
+// dataBytesOf of every PID, without the fuel-trim flag and with it: the walk's entry sizes.
+constexpr std::array<std::array<std::uint8_t, 256>, 2> kEntryDataBytes = [] {
+    std::array<std::array<std::uint8_t, 256>, 2> bytes{};
+    for (std::size_t pid = 0; pid < 256; ++pid) {
+        const PidRow& row = *kRowIndex[pid];
+        bytes[0][pid] = row.dataBytes;
+        bytes[1][pid] = row.twoBytesWithFlag ? 2 : row.dataBytes;
+    }
+    return bytes;
+}();
 
 // Copies the data bytes of one entry, at most four by the table, without a library call.
 void copyDataBytes(std::uint8_t (&to)[15], const std::uint8_t* from, std::uint32_t count)
@@ -296,19 +315,12 @@ struct Conversion {
     std::uint8_t englishDecimals;
 };
 
-// convertPidValue for the PID of row, value not null.
-void convertWithRow(const PidRow& row, const Conversion& conversion, PidValue& value,
-                    const std::uint8_t* data)
+// convertPidValue for the PID of row into a value whose texts and values are all zero. Kept
+// inline in the walk, where the row's fields are at hand and a call would cost more than the
+// conversion of most PIDs.
+[[gnu::always_inline]] inline void convertIntoCleared(const PidRow& row, const Conversion& conversion,
+                                                     PidValue& value, const std::uint8_t* data)
 {
-    value.hasEnglish = 0;
-    clear(value.englishText);
-    clear(value.metricText);
-    clear(value.auxText);
-    clear(value.auxUnit);
-    // Not only the texts: a PID that sets no value must not show the last PID's.
-    value.metricValue = 0;
-    value.englishValue = 0;
-
     switch (row.source) {
     case Source::bitSet:
         value.hasEnglish = data[0];
@@ -352,55 +364,108 @@ void convertWithRow(const PidRow& row, const Conversion& conversion, PidValue& v
     }
 }
 
-// The key of a PID entry in PidConversions: the PID, the count of data bytes (at most four by
-// the table) and the bytes, the top bit set so that no key is 0. 0 for an entry of more data
-// bytes, which is converted each time. Only the entry's own bytes are read.
-std::uint64_t conversionKey(std::uint8_t pid, const std::uint8_t* data, std::uint32_t count) noexcept
+// convertPidValue for the PID of row, value not null.
+void convertWithRow(const PidRow& row, const Conversion& conversion, PidValue& value,
+                    const std::uint8_t* data)
 {
-    std::uint64_t bytes = 0;
-    switch (count) {
-    case 4:
-        bytes = std::uint64_t{data[3]} << 24 | std::uint64_t{data[2]} << 16 | std::uint64_t{data[1]} << 8 | data[0];
-        break;
-    case 3:
-        bytes = std::uint64_t{data[2]} << 16 | std::uint64_t{data[1]} << 8 | data[0];
-        break;
-    case 2:
-        bytes = std::uint64_t{data[1]} << 8 | data[0];
-        break;
-    case 1:
-        bytes = data[0];
-        break;
-    case 0:
-        break;
-    default:
-        return 0;
+    value.hasEnglish = 0;
+    clear(value.englishText);
+    clear(value.metricText);
+    clear(value.auxText);
+    clear(value.auxUnit);
+    // Not only the texts: a PID that sets no value must not show the last PID's.
+    value.metricValue = 0;
+    value.englishValue = 0;
+    convertIntoCleared(row, conversion, value, data);
+}
+
+// Everything of a PidValue that one entry of the walk sets, from auxText to its end: the
+// texts, the data bytes, the English flag and both values, cleared in a few wide stores.
+constexpr std::size_t kEntryFieldsStart = offsetof(PidValue, auxText);
+// The fields of the message (mode, ecu, timeStamp) and the PID lie before it and stay.
+static_assert(offsetof(PidValue, mode) < kEntryFieldsStart && offsetof(PidValue, ecu) < kEntryFieldsStart &&
+              offsetof(PidValue, timeStamp) < kEntryFieldsStart && offsetof(PidValue, pid) < kEntryFieldsStart);
+
+void clearEntryFields(PidValue& value) noexcept
+{
+    std::memset(reinterpret_cast<unsigned char*>(&value) + kEntryFieldsStart, 0,
+                sizeof(PidValue) - kEntryFieldsStart);
+}
+
+// The rows whose value comes from the first data byte alone (and, for the oxygen sensors, whose
+// second value from the second byte alone).
+constexpr bool isOneByteRow(const PidRow& row)
+{
+    return row.source == Source::a || row.source == Source::aWithAux;
+}
+
+constexpr std::size_t kOneByteRows = [] {
+    std::size_t rows = 0;
+    for (const PidRow& row : kPidTable)
+        rows += isOneByteRow(row) ? 1 : 0;
+    return rows;
+}();
+
+// The conversions of the one-byte rows for every byte, made once by convertIntoCleared itself,
+// so that the walk copies such a value in a few moves instead of converting it. The common PIDs
+// of a log (load, temperatures, speed, throttle, timing) are such. Bounded: one entry per row
+// and byte, under 100 KiB in all.
+class OneByteConversions {
+public:
+    OneByteConversions() noexcept
+    {
+        std::size_t slot = 0;
+        for (std::size_t r = 0; r < std::size(kPidTable); ++r) {
+            const PidRow& row = kPidTable[r];
+            if (!isOneByteRow(row))
+                continue;
+            slotOfRow_[r] = static_cast<std::uint8_t>(slot);
+            const Conversion conversion{row.scale, row.offset, row.metricDecimals, row.englishDecimals};
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                // The first byte gives the value; a second byte of 0xFF gives no second value.
+                PidValue value{};
+                const std::uint8_t data[2] = {static_cast<std::uint8_t>(byte), 0xFF};
+                convertIntoCleared(row, conversion, value, data);
+                std::memcpy(values_[slot][byte].data(), bytesOf(value) + kValuesStart, kValuesSize);
+                if (row.source == Source::aWithAux) {
+                    PidValue second{};
+                    const std::uint8_t secondData[2] = {0, static_cast<std::uint8_t>(byte)};
+                    convertIntoCleared(row, conversion, second, secondData);
+                    std::memcpy(seconds_[byte].data(), bytesOf(second) + kSecondStart, kSecondSize);
+                }
+            }
+            ++slot;
+        }
     }
-    return std::uint64_t{1} << 63 | std::uint64_t{count} << 40 | std::uint64_t{pid} << 32 | bytes;
-}
 
-// The two runs of PidValue that a conversion sets, as PidConversions::Converted keeps them.
-constexpr std::size_t kAuxStart = offsetof(PidValue, auxText);
-constexpr std::size_t kValuesStart = offsetof(PidValue, hasEnglish);
-static_assert(offsetof(PidValue, auxUnit) == kAuxStart + sizeof(PidValue::auxText) &&
-              sizeof(PidConversions::Converted::aux) == sizeof(PidValue::auxText) + sizeof(PidValue::auxUnit));
-static_assert(offsetof(PidValue, metricValue) + sizeof(PidValue::metricValue) - kValuesStart ==
-                  sizeof(PidConversions::Converted::values) &&
-              offsetof(PidValue, englishText) == kValuesStart + 1);
+    // convertIntoCleared of an entry of a one-byte row into a value whose fields are all zero.
+    void copyInto(const PidRow& row, PidValue& value, const std::uint8_t* data) const noexcept
+    {
+        const std::uint8_t slot = slotOfRow_[static_cast<std::size_t>(&row - kPidTable)];
+        std::memcpy(bytesOf(value) + kValuesStart, values_[slot][data[0]].data(), kValuesSize);
+        if (row.source == Source::aWithAux)
+            std::memcpy(bytesOf(value) + kSecondStart, seconds_[data[1]].data(), kSecondSize);
+    }
 
-void copyConverted(PidConversions::Converted& to, const PidValue& from) noexcept
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&from);
-    std::memcpy(to.aux, bytes + kAuxStart, sizeof to.aux);
-    std::memcpy(to.values, bytes + kValuesStart, sizeof to.values);
-}
+private:
+    // The runs of PidValue that such a conversion sets: hasEnglish to metricValue, and the
+    // second value's auxText and auxUnit.
+    static constexpr std::size_t kValuesStart = offsetof(PidValue, hasEnglish);
+    static constexpr std::size_t kValuesSize =
+        offsetof(PidValue, metricValue) + sizeof(PidValue::metricValue) - kValuesStart;
+    static_assert(offsetof(PidValue, englishText) > kValuesStart && offsetof(PidValue, englishValue) > kValuesStart &&
+                  offsetof(PidValue, metricText) > kValuesStart);
+    static constexpr std::size_t kSecondStart = offsetof(PidValue, auxText);
+    static constexpr std::size_t kSecondSize = offsetof(PidValue, auxUnit) + sizeof(PidValue::auxUnit) - kSecondStart;
+    static_assert(kSecondSize == sizeof(PidValue::auxText) + sizeof(PidValue::auxUnit));
 
-void copyConverted(PidValue& to, const PidConversions::Converted& from) noexcept
-{
-    auto* bytes = reinterpret_cast<unsigned char*>(&to);
-    std::memcpy(bytes + kAuxStart, from.aux, sizeof from.aux);
-    std::memcpy(bytes + kValuesStart, from.values, sizeof from.values);
-}
+    static unsigned char* bytesOf(PidValue& value) noexcept { return reinterpret_cast<unsigned char*>(&value); }
+
+    std::array<std::uint8_t, std::size(kPidTable)> slotOfRow_{};
+    std::array<std::array<std::array<unsigned char, kValuesSize>, 256>, kOneByteRows> values_{};
+    // By the second byte; 0xFF's entry, no second value, stays empty.
+    std::array<std::array<unsigned char, kSecondSize>, 256> seconds_{};
+};
 
 } // namespace
 
@@ -473,11 +538,12 @@ int convertPidValue(const PidInfo& pidInfo, PidValue* value, const std::uint8_t*
 
 int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t* response,
                       std::uint16_t length, std::uint8_t ecu, std::int32_t timeStamp,
-                      std::int32_t protocol, std::uint8_t twoByteFuelTrim, PidConversions* conversions)
+                      std::int32_t protocol, std::uint8_t twoByteFuelTrim)
 {
     if (length > 256 || length == 0 || response == nullptr) {
         return 1;
     }
+    static const OneByteConversions oneByte;
     value.mode = response[0] == 0x41 ? 1 : 2;
     value.ecu = ecu;
     value.timeStamp = timeStamp;
@@ -486,6 +552,7 @@ int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t*
     int result = 1;
     // The protocol is the message's: asked once, not for every PID.
     const bool isCan = isCanProtocol(protocol);
+    const std::array<std::uint8_t, 256>& entryDataBytes = kEntryDataBytes[twoByteFuelTrim != 0 ? 1 : 0];
     std::uint32_t position = 1;
     while (position < length) {
         const std::uint8_t pid = response[position];
@@ -493,28 +560,18 @@ int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t*
         const PidRow& row = rowOf(pid);
         // An entry that the response ends inside is not decoded: its missing bytes would be
         // whatever lies beyond the message. The walk ends there.
-        const auto size = static_cast<std::uint32_t>(1 + dataBytesOf(row, twoByteFuelTrim)) + (dataStart - 1);
+        const auto size = static_cast<std::uint32_t>(1 + entryDataBytes[pid]) + (dataStart - 1);
         if (size > length - position) {
             break;
         }
         value.pid = pid;
         const std::uint8_t* data = response + position + dataStart;
-        // The value of an undescribed PID is the same whatever its data bytes.
-        const std::uint64_t key =
-            conversions != nullptr
-                ? conversionKey(pid, data, row.source == Source::nothing ? 0 : size - dataStart)
-                : 0;
-        if (key == 0) {
-            convertWithRow(row, {row.scale, row.offset, row.metricDecimals, row.englishDecimals}, value, data);
-        } else if (PidConversions::Slot& slot = conversions->slotOf(key); slot.key == key) {
-            copyConverted(value, slot.converted);
-        } else {
-            convertWithRow(row, {row.scale, row.offset, row.metricDecimals, row.englishDecimals}, value, data);
-            slot.key = key;
-            copyConverted(slot.converted, value);
-        }
+        clearEntryFields(value);
+        if (isOneByteRow(row))
+            oneByte.copyInto(row, value, data);
+        else
+            convertIntoCleared(row, {row.scale, row.offset, row.metricDecimals, row.englishDecimals}, value, data);
         result = 0;
-        clear(value.rawData);
         copyDataBytes(value.rawData, data, size - dataStart);
         handler.notify(value);
         if (!isCan) {

@@ -1,9 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <new>
 
 namespace quillon {
 
@@ -69,60 +66,14 @@ protected:
     ~PidNotifier() = default;
 };
 
-// The conversions of the PID entries a decoder met lately, by PID and data bytes. A PID's
-// value is a function of its data bytes alone, and a log repeats few values many times (an
-// engine idles, a coolant stays warm), so each is converted once and copied after that: the
-// fields are those convertPidValue sets, copied as it left them. A direct-mapped table of
-// kSlots entries (4.5 MiB of address space), made at the first conversion from zeroed pages,
-// which the system gives only as slots are used; an entry's slot is taken over by the next key
-// that falls there.
-class PidConversions {
-public:
-    static constexpr int kSlotBits = 16;
-    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-
-    // The fields of a converted value, as the bytes of PidValue hold them: auxText and auxUnit,
-    // then hasEnglish to metricValue (pidinfo.cpp checks that each run is contiguous).
-    struct Converted {
-        unsigned char aux[24];
-        unsigned char values[36];
-    };
-    struct Slot {
-        std::uint64_t key = 0; // 0: empty; every key has its top bit set
-        Converted converted{};
-    };
-
-    // The slot of key, made with the table (a table that cannot be had throws bad_alloc).
-    Slot& slotOf(std::uint64_t key)
-    {
-        if (!slots_) {
-            // calloc: the pages of a table this size come zeroed from the system, untouched
-            // until used.
-            slots_.reset(static_cast<Slot*>(std::calloc(kSlots, sizeof(Slot))));
-            if (!slots_)
-                throw std::bad_alloc();
-        }
-        // Fibonacci hashing: the top bits of the key times 2^64 / golden ratio.
-        return slots_.get()[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits))];
-    }
-
-private:
-    struct ReleaseSlots {
-        void operator()(Slot* table) const noexcept { std::free(table); }
-    };
-    std::unique_ptr<Slot, ReleaseSlots> slots_;
-};
-
 // Walks a mode 1 or mode 2 response (response[0] is 0x41 or 0x42, length bytes in all) and
 // passes each PID's value to handler.notify before decoding the next: one PID on the older
 // protocols, every PID on CAN. value is the caller's prepared PidValue, reused for every PID.
 // Returns 0, or 1 when length exceeds 256 or no PID was decoded. Nothing beyond length is
-// read: an entry that the response ends inside is not decoded and ends the walk. With
-// conversions, the conversions of entries met before are copied from there.
+// read: an entry that the response ends inside is not decoded and ends the walk.
 int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t* response,
                       std::uint16_t length, std::uint8_t ecu, std::int32_t timeStamp,
-                      std::int32_t protocol, std::uint8_t twoByteFuelTrim,
-                      PidConversions* conversions = nullptr);
+                      std::int32_t protocol, std::uint8_t twoByteFuelTrim);
 
 // Converts the data bytes of one PID entry (data points at its first data byte and must hold
 // all of them: pidInfo.size - 1 in mode 1, pidInfo.size - 2 in mode 2) into value. Returns 1

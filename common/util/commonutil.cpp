@@ -121,20 +121,11 @@ char* formatFixed(std::int32_t value, char* text, std::int32_t divisor, std::uin
     // The step that the value is rounded to: divisor / 10^decimals, 1 when there are more
     // decimals than that.
     if (divisor == 1000) {
-        switch (decimals) {
-        case 0:
-            formatRounded(value, text, Constant<1000>{}, Constant<1000>{}, decimals);
-            return text;
-        case 1:
-            formatRounded(value, text, Constant<1000>{}, Constant<100>{}, decimals);
-            return text;
-        case 2:
-            formatRounded(value, text, Constant<1000>{}, Constant<10>{}, decimals);
-            return text;
-        default:
+        if (decimals <= 3)
+            putThousandths(value, text, decimals);
+        else
             formatRounded(value, text, Constant<1000>{}, Constant<1>{}, decimals);
-            return text;
-        }
+        return text;
     }
     const std::int64_t d = divisor;
     const std::int64_t scaleOfDecimals = powerOfTen(decimals);
@@ -200,20 +191,6 @@ std::int32_t intPower(std::int32_t base, std::int32_t exponent)
     }
     // 1 / -1 is the only quotient that overflow could touch, and it is exact.
     return 1 / power;
-}
-
-std::int32_t truncateToInt32(double x)
-{
-    if (std::isnan(x)) {
-        return 0;
-    }
-    if (x >= 2147483647.0) {
-        return 2147483647;
-    }
-    if (x <= -2147483648.0) {
-        return -2147483647 - 1;
-    }
-    return static_cast<std::int32_t>(x);
 }
 
 } // namespace quillon

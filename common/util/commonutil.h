@@ -1,7 +1,11 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#include "common/util/decimal.h"
 
 namespace quillon {
 
@@ -10,6 +14,62 @@ namespace quillon {
 // characters. More decimals than divisor has zeros give exact trailing zeros; decimals above 10
 // are reported and taken as 10; a divisor below 1 is reported and gives an empty text.
 char* formatFixed(std::int32_t value, char* text, std::int32_t divisor, std::uint8_t decimals);
+
+namespace fixed_detail {
+
+// putThousandths for a number of decimals known when compiled: the magnitude is rounded to a
+// whole number of steps in 32-bit arithmetic (half a step added, then divided, which rounds
+// half away from zero), and the fraction digits come from the table of digit pairs.
+template <unsigned decimals>
+char* putThousandths(std::int32_t value, char* text) noexcept
+{
+    constexpr std::uint32_t kSteps[4] = {1000, 100, 10, 1};
+    constexpr std::uint32_t kStep = kSteps[decimals];
+    constexpr std::uint32_t kStepsPerWhole = 1000 / kStep;
+    const auto bits = static_cast<std::uint32_t>(value);
+    const std::uint32_t absolute = value < 0 ? 0U - bits : bits;
+    const std::uint32_t steps = (absolute + kStep / 2) / kStep; // at most 2^31 + 500
+    char* at = text;
+    if (value < 0 && steps != 0)
+        *at++ = '-';
+    at = putDecimal(at, steps / kStepsPerWhole);
+    if constexpr (decimals > 0) {
+        const std::uint32_t fraction = steps % kStepsPerWhole;
+        const char* const pairs = decimal_detail::kDigitPairs.data();
+        *at++ = '.';
+        if constexpr (decimals == 1) {
+            *at++ = static_cast<char>('0' + fraction);
+        } else if constexpr (decimals == 2) {
+            std::memcpy(at, pairs + 2 * fraction, 2);
+            at += 2;
+        } else {
+            *at++ = static_cast<char>('0' + fraction / 100);
+            std::memcpy(at, pairs + 2 * (fraction % 100), 2);
+            at += 2;
+        }
+    }
+    *at = '\0';
+    return at;
+}
+
+} // namespace fixed_detail
+
+// formatFixed(value, text, 1000, decimals) for at most three decimals, without its checks: the
+// text of every PID value. Gives the end of the text, where its terminating zero is; the
+// longest, "-2147483.648", takes 13 characters with the zero. decimals above 3 are taken as 3.
+inline char* putThousandths(std::int32_t value, char* text, std::uint8_t decimals) noexcept
+{
+    switch (decimals) {
+    case 0:
+        return fixed_detail::putThousandths<0>(value, text);
+    case 1:
+        return fixed_detail::putThousandths<1>(value, text);
+    case 2:
+        return fixed_detail::putThousandths<2>(value, text);
+    default:
+        return fixed_detail::putThousandths<3>(value, text);
+    }
+}
 
 // x rounded on one extra digit and written with `decimals` fraction digits; nullptr, writing
 // nothing, when decimals is above 4.
@@ -30,8 +90,17 @@ std::int32_t absValue(std::int32_t m);
 std::int32_t intPower(std::int32_t base, std::int32_t exponent);
 
 // x truncated toward zero to a 32-bit number; values beyond the range give the nearest limit,
-// NaN gives 0.
-std::int32_t truncateToInt32(double x);
+// NaN gives 0. Inline, as every scaled PID value takes it.
+inline std::int32_t truncateToInt32(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483647.0)
+        return 2147483647;
+    if (x <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<std::int32_t>(x);
+}
 
 // A byte as two lowercase hexadecimal digits, leading zero kept (0x0A gives "0a").
 constexpr std::array<char, 2> hex2(std::uint8_t byte) noexcept

@@ -199,28 +199,6 @@ Binary sumTo64Bits(Binary x, Binary y)
 
 } // namespace
 
-double multiplyAddExtended(double a, double b, double c)
-{
-    if constexpr (std::numeric_limits<long double>::digits == 64 &&
-                  std::numeric_limits<long double>::max_exponent == 16384) {
-        // Where long double is the 64-bit-mantissa format, its arithmetic rounds exactly as
-        // the integer computation does, in a fraction of the time; every value of a live-data
-        // log goes through here. Its exponent range holds every product and sum of doubles, so
-        // only a result in the subnormal range of double (which the integer computation rounds
-        // twice), an exact zero (which it gives as +0) and non-finite operands take the other
-        // way.
-        // Non-finite operands are computed in double there, as a * b + c.
-        if (std::isfinite(a) && std::isfinite(b) && std::isfinite(c)) {
-            const long double productExtended = static_cast<long double>(a) * static_cast<long double>(b);
-            const long double sumExtended = productExtended + static_cast<long double>(c);
-            const double result = static_cast<double>(sumExtended);
-            if (std::fabs(result) >= std::numeric_limits<double>::min())
-                return result;
-        }
-    }
-    return multiplyAddExtendedPortable(a, b, c);
-}
-
 double multiplyAddExtendedPortable(double a, double b, double c)
 {
     if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) {

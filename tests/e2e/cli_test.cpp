@@ -322,7 +322,8 @@ TEST_F(CliFileTest, HelpAndVersionGoToStandardOutput)
 TEST_F(CliFileTest, AbsolutePathsAndAFileErrorWithTheFullPath)
 {
     // A recording cut inside its records: the whole ones are exported and the message names
-    // the source's full path.
+    // the source's full path, whether it was given from the root folder, absolutely or through
+    // "..". The program's own output streams are caught in the scratch folder, never in /.
     const PdbBuilder builder = PdbBuilder()
                                    .type(1)
                                    .appInfo(runAppInfoBlock({"A", "B", "C", "D", "E"}, 100))
@@ -330,11 +331,30 @@ TEST_F(CliFileTest, AbsolutePathsAndAFileErrorWithTheFullPath)
                                    .addRecord(powerTorqueRecord(2000, 510));
     const std::string source = scratch.file("cut.pdb");
     writeBytes(source, builder.build(builder.recordDataOffset() + 9));
-    const RunResult result = runExport("/", {"-o", scratch.file("cut-out"), "./" + source.substr(1)});
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "quillon-export: ./" + source.substr(1) + ": An attempt was made to access " + source +
-                              " past its end.\n");
-    EXPECT_EQ(readText(scratch.file("cut-out.csv")), "A,B,C,D,E\r\nSample,RPM,Time (mS)\r\n1,1000,5000\r\n");
+    std::filesystem::create_directory(scratch.file("inner"));
+    const std::string scratchName = std::filesystem::path(scratch.path()).filename().string();
+    struct Case {
+        std::string dir;
+        std::string given;
+    };
+    const std::vector<Case> cases = {
+        {"/", "./" + source.substr(1)},
+        {"/", source},
+        {scratch.file("inner"), "../../" + scratchName + "/./cut.pdb"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(scratch.file("cut-out.csv"));
+        RunSetup setup;
+        setup.streamsDir = scratch.path();
+        const RunResult result =
+            runProgram(QUILLON_EXPORT_BINARY, c.dir, {"-o", scratch.file("cut-out"), c.given}, setup);
+        EXPECT_EQ(result.exitStatus, 1) << c.given;
+        EXPECT_EQ(result.err, "quillon-export: " + c.given + ": An attempt was made to access " + source +
+                                  " past its end.\n");
+        EXPECT_EQ(readText(scratch.file("cut-out.csv")),
+                  "A,B,C,D,E\r\nSample,RPM,Time (mS)\r\n1,1000,5000\r\n")
+            << c.given;
+    }
 }
 
 } // namespace

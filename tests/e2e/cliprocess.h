@@ -31,14 +31,19 @@ struct RunSetup {
     std::string stdoutPath;
     // Called with the child's process id while it runs; the run waits for the child after.
     std::function<void(pid_t)> whileRunning;
+    // The folder of the files that catch standard output and error (.stdout, .stderr): the one
+    // the program runs in when empty. A run in a folder shared with other runs (/) keeps them
+    // in its own scratch folder instead.
+    std::string streamsDir;
 };
 
 // Runs program with arguments in directory dir.
 inline RunResult runProgram(const std::string& program, const std::string& dir, const std::vector<std::string>& arguments,
                             const RunSetup& setup)
 {
-    const std::string outPath = setup.stdoutPath.empty() ? dir + "/.stdout" : setup.stdoutPath;
-    const std::string errPath = dir + "/.stderr";
+    const std::string streams = setup.streamsDir.empty() ? dir : setup.streamsDir;
+    const std::string outPath = setup.stdoutPath.empty() ? streams + "/.stdout" : setup.stdoutPath;
+    const std::string errPath = streams + "/.stderr";
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const pid_t child = ::fork();

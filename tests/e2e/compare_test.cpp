@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/e2e/cliprocess.h"
+#include "tests/paramname.h"
 #include "tests/support/pdbbuilder.h"
 #include "tests/support/scratchdir.h"
 #include "tests/support/syntheticruns.h"
@@ -133,6 +134,94 @@ TEST_F(CompareTest, RefusesWhatCannotBeCompared)
     }
     EXPECT_EQ(std::filesystem::file_size(scratch.file("after.pdb")), size);
 }
+
+// A folder stands for the recordings in it (told by their headers, in name order, subfolders
+// included), as in every other SOURCE place; the count and the kind are checked on what was
+// found, with the messages of recordings named one by one.
+struct FolderCompareCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::vector<std::string> compared; // the sources of the comparison, in order
+    std::string err;
+};
+
+class CompareFolderTest : public CompareTest, public ::testing::WithParamInterface<FolderCompareCase> {
+protected:
+    void SetUp() override
+    {
+        CompareTest::SetUp();
+        std::filesystem::create_directories(scratch.file("pulls/old"));
+        std::filesystem::create_directories(scratch.file("empty"));
+        std::filesystem::create_directories(scratch.file("many"));
+        std::filesystem::create_directories(scratch.file("mixed"));
+        steadyRampRecording({"Coupe", "Tuned", "", "", ""}).writeTo(scratch.file("pulls/2 tuned.pdb"));
+        steadyRampRecording({"Coupe", "Stock", "", "", ""}).writeTo(scratch.file("pulls/1 stock.pdb"));
+        steadyRampRecording({"Coupe", "Older", "", "", ""}).writeTo(scratch.file("pulls/old/0 first.pdb"));
+        writeText(scratch.file("pulls/notes.pdb"), "not a recording\n");
+        // A memo database of another program: type DATA, creator memo.
+        PdbBuilder().name("MemoDB").version(0).type(0x44415441).creator(0x6D656D6F).addRecord(Bytes(40, 0x11))
+            .writeTo(scratch.file("pulls/memos.pdb"));
+        for (int i = 0; i < 7; ++i)
+            steadyRampRecording({"Coupe", "Pull", "", "", ""}).writeTo(scratch.file("many/" + std::to_string(i) + ".pdb"));
+        steadyRampRecording({"Coupe", "Pull", "", "", ""}).writeTo(scratch.file("mixed/a.pdb"));
+        steadyAccelerationRecording({"Coupe", "Run", "", "", ""}).writeTo(scratch.file("mixed/b.pdb"));
+    }
+};
+
+TEST_P(CompareFolderTest, TakesTheRecordingsInTheFolder)
+{
+    const FolderCompareCase& c = GetParam();
+    std::vector<std::string> arguments{"--compare", "--format", "json", "-o", "-"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult result = run(arguments);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.err, c.err);
+    std::vector<std::string> compared;
+    if (!result.out.empty()) {
+        const json document = json::parse(result.out);
+        for (const json& recording : document["recordings"])
+            compared.push_back(recording["source"]);
+    }
+    EXPECT_EQ(compared, c.compared);
+}
+
+const std::string kUsageHint = "Try 'quillon-report --help' for more information.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, CompareFolderTest,
+    ::testing::Values(
+        FolderCompareCase{"AFolderInNameOrderWithItsSubfolders",
+                          {"pulls"},
+                          0,
+                          {"pulls/1 stock.pdb", "pulls/2 tuned.pdb", "pulls/old/0 first.pdb"},
+                          "quillon-report: 1 database of another program skipped\n"},
+        FolderCompareCase{"ARecordingBeforeAFolder",
+                          {"before.pdb", "pulls/old"},
+                          0,
+                          {"before.pdb", "pulls/old/0 first.pdb"},
+                          ""},
+        FolderCompareCase{"AFolderOfMixedKinds",
+                          {"mixed"},
+                          1,
+                          {},
+                          "quillon-report: Only recordings of one kind can be compared: mixed/a.pdb is a dyno run, "
+                          "mixed/b.pdb is an acceleration run.\n"},
+        FolderCompareCase{"AFolderOfTooMany",
+                          {"many"},
+                          2,
+                          {},
+                          "quillon-report: A comparison takes at most 6 recordings; 7 were given: compare them in "
+                          "smaller groups.\n" +
+                              kUsageHint},
+        FolderCompareCase{"AnEmptyFolderAddsNothing",
+                          {"before.pdb", "empty"},
+                          2,
+                          {},
+                          "quillon-report: empty: No recordings of the handheld were found in empty.\n"
+                          "quillon-report: A comparison needs at least 2 recordings; 1 was given.\n" +
+                              kUsageHint}),
+    test::ParamName());
 
 } // namespace
 } // namespace quillon

@@ -2,6 +2,7 @@
 // is synced before it is renamed, and a signal just after the temporary file is made or just
 // after the exchange with the destination removes nothing but the temporary file.
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/exportcommand.h"
+#include "files/inputfile.h"
 #include "files/process.h"
 #include "tests/support/pdbbuilder.h"
 #include "tests/support/recordingsink.h"
@@ -30,6 +33,8 @@ namespace {
 // What the watched calls did, in order, while watching is on.
 bool watching = false;
 std::vector<std::string> calls;
+// fstat is watched on its own, as every open asks it.
+bool watchingStats = false;
 // A signal raised just after the next temporary file is made, or just after an exchange.
 bool signalAfterCreate = false;
 bool signalAfterExchange = false;
@@ -115,6 +120,21 @@ int fsync(int fd)
     if (watching)
         calls.push_back("sync " + nameOfDescriptor(fd));
     return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+// The questions asked about an open file, by the file's name.
+int fstat(int fd, struct stat* info)
+{
+    if (watchingStats)
+        calls.push_back("stat " + nameOfDescriptor(fd));
+    return static_cast<int>(::syscall(SYS_fstat, fd, info));
+}
+
+int fstat64(int fd, struct stat64* info)
+{
+    if (watchingStats)
+        calls.push_back("stat " + nameOfDescriptor(fd));
+    return static_cast<int>(::syscall(SYS_fstat, fd, info));
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
@@ -245,6 +265,21 @@ TEST_F(SyscallSeamTest, ASwapBackThatFailsNeverRemovesTheRecordingItSwappedOut)
         if (entry.is_regular_file() && readBytes(entry.path().string()) == recording)
             holding.push_back(entry.path());
     EXPECT_EQ(holding.size(), 1u) << "the recording is nowhere in its folder";
+}
+
+// Opening a recording asks the system what the file is once: whether it can be read at an
+// offset, whether it is a folder and which file it is all come from that one answer.
+TEST_F(SyscallSeamTest, OpeningARecordingAsksTheSystemAboutItOnce)
+{
+    calls.clear();
+    watchingStats = true;
+    {
+        InputFile file(source());
+        unsigned char byte = 0;
+        EXPECT_EQ(file.readAt(0, &byte, 1), 1u);
+    }
+    watchingStats = false;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "stat run.pdb"), 1);
 }
 
 } // namespace
