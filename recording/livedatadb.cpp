@@ -48,12 +48,15 @@ std::size_t fieldLength(const char (&field)[N]) noexcept
     }
 }
 
-// Copies a text field whole to at and gives the end of its text; what follows is scratch.
+// Copies a text field whole to at and gives the end of its text; what follows is scratch. The
+// length is found before the copy, which may overlap the field as far as the compiler knows
+// and would otherwise make it read the field again.
 template <std::size_t N>
 char* putField(char* at, const char (&field)[N]) noexcept
 {
+    const std::size_t length = fieldLength(field);
     std::memcpy(at, field, N);
-    return at + fieldLength(field);
+    return at + length;
 }
 
 // Points the listener at the destination for as long as it is open.
@@ -108,7 +111,9 @@ void LiveDataListener::onCurrentData(const PidValue* value)
         } else {
             at = putField(at, value->metricText);
             *at++ = ',';
-            at = putField(at, value->englishText);
+            // Without an English value the decoder leaves its text empty.
+            if (value->hasEnglish != 0)
+                at = putField(at, value->englishText);
         }
         *at++ = '\r';
         *at++ = '\n';

@@ -765,3 +765,61 @@ TEST(DecodePidResponse, EntryCutByTheLengthEndsTheWalkWithoutReadingFurther)
 
 } // namespace
 } // namespace quillon
+
+namespace quillon {
+namespace {
+
+// Compares what a walk and a conversion of the same entry set, field by field.
+void expectSameConversion(const PidValue& walked, const PidValue& converted, const std::string& what)
+{
+    EXPECT_EQ(std::memcmp(walked.metricText, converted.metricText, sizeof walked.metricText), 0) << what;
+    EXPECT_EQ(std::memcmp(walked.englishText, converted.englishText, sizeof walked.englishText), 0) << what;
+    EXPECT_EQ(std::memcmp(walked.auxText, converted.auxText, sizeof walked.auxText), 0) << what;
+    EXPECT_EQ(std::memcmp(walked.auxUnit, converted.auxUnit, sizeof walked.auxUnit), 0) << what;
+    EXPECT_EQ(walked.hasEnglish, converted.hasEnglish) << what;
+    EXPECT_EQ(walked.metricValue, converted.metricValue) << what;
+    EXPECT_EQ(walked.englishValue, converted.englishValue) << what;
+}
+
+// The walk takes the values of the PIDs whose value comes from one data byte from conversions
+// made once; every PID of both modes, with and without the two-byte fuel trims, over every first
+// byte and second bytes with and without a second value, gives the values that convertPidValue
+// gives for its PidInfo.
+TEST(PidWalkTest, ValuesAreThoseConvertPidValueGivesForEveryPidAndByte)
+{
+    struct Case {
+        std::uint8_t service;
+        std::uint8_t twoByteFuelTrim;
+    };
+    const Case cases[] = {{0x41, 0}, {0x41, 1}, {0x42, 0}, {0x42, 1}};
+    for (const Case& c : cases)
+        for (unsigned pid = 0; pid < 256; ++pid) {
+            PidInfo info;
+            info.init(c.service == 0x41 ? 1 : 2, static_cast<std::uint8_t>(pid), c.twoByteFuelTrim);
+            const std::size_t dataStart = c.service == 0x41 ? 1 : 2;
+            for (unsigned first = 0; first < 256; ++first)
+                for (const std::uint8_t second : {0x00, 0x64, 0xC8, 0xFE, 0xFF}) {
+                    Bytes response(1 + static_cast<std::size_t>(info.size), 0);
+                    response[0] = c.service;
+                    response[1] = static_cast<std::uint8_t>(pid);
+                    if (dataStart == 2)
+                        response[2] = 0x01; // the frame number
+                    const std::uint8_t pattern[4] = {static_cast<std::uint8_t>(first), second, 0x5A,
+                                                     static_cast<std::uint8_t>(first ^ second)};
+                    for (std::size_t i = 1 + dataStart; i < response.size(); ++i)
+                        response[i] = pattern[(i - 1 - dataStart) % 4];
+                    const Walk w = walk(response, kCan, c.twoByteFuelTrim);
+                    const std::string what = "service " + std::to_string(c.service) + ", trim " +
+                                             std::to_string(c.twoByteFuelTrim) + ", " +
+                                             hexPid(static_cast<std::uint8_t>(pid)) + ", bytes " +
+                                             std::to_string(first) + " " + std::to_string(second);
+                    ASSERT_EQ(w.values.size(), 1U) << what;
+                    PidValue converted{};
+                    ASSERT_EQ(convertPidValue(info, &converted, response.data() + 1 + dataStart), 0) << what;
+                    expectSameConversion(w.values[0], converted, what);
+                }
+        }
+}
+
+} // namespace
+} // namespace quillon

@@ -196,11 +196,16 @@ void Obd::handleFirstFrame(const RecvFrame& frameIn)
 
 void Obd::handleConsecutiveFrame(const RecvFrame& frameIn)
 {
-    const auto buffer =
-        std::find_if(holdingBuffers_.begin(), holdingBuffers_.end(), [&frameIn](const HoldingBuffer& b) {
-            return b.inUse && b.ecu == frameIn.ecu;
-        });
-    if (buffer == holdingBuffers_.end()) {
+    // The first buffer in use for the frame's unit; a plain loop, as the buffer is nearly always
+    // the first.
+    HoldingBuffer* buffer = nullptr;
+    for (HoldingBuffer& candidate : holdingBuffers_) {
+        if (candidate.inUse && candidate.ecu == frameIn.ecu) {
+            buffer = &candidate;
+            break;
+        }
+    }
+    if (buffer == nullptr) {
         resetHoldingBuffers();
         return;
     }

@@ -145,30 +145,28 @@ constexpr PidRow kPidTable[] = {
 // Every PID the table does not describe: two data bytes, nothing converted.
 constexpr PidRow kUndescribed{{}, 0, 2, false, Source::nothing, 0.0, 0, 0, kNoRange, English::none, 0, kNoRange};
 
-constexpr std::uint8_t kNoRow = 0xFF;
-static_assert(std::size(kPidTable) < kNoRow);
 
-// PID number to row of kPidTable, made once from the table at compile time.
-constexpr std::array<std::uint8_t, 256> makeRowIndex()
+// PID number to its row: kPidTable's, or kUndescribed. Made once from the table at compile
+// time, so that the row of a PID is one load.
+constexpr std::array<const PidRow*, 256> makeRowIndex()
 {
-    std::array<std::uint8_t, 256> index{};
-    index.fill(kNoRow);
-    for (std::size_t row = 0; row < std::size(kPidTable); ++row) {
-        for (std::size_t r = 0; r < kPidTable[row].rangeCount; ++r) {
-            for (unsigned pid = kPidTable[row].pids[r].first; pid <= kPidTable[row].pids[r].last; ++pid) {
-                index[pid] = static_cast<std::uint8_t>(row);
+    std::array<const PidRow*, 256> index{};
+    index.fill(&kUndescribed);
+    for (const PidRow& row : kPidTable) {
+        for (std::size_t r = 0; r < row.rangeCount; ++r) {
+            for (unsigned pid = row.pids[r].first; pid <= row.pids[r].last; ++pid) {
+                index[pid] = &row;
             }
         }
     }
     return index;
 }
 
-constexpr std::array<std::uint8_t, 256> kRowIndex = makeRowIndex();
+constexpr std::array<const PidRow*, 256> kRowIndex = makeRowIndex();
 
 const PidRow& rowOf(std::uint8_t pid)
 {
-    const std::uint8_t row = kRowIndex[pid];
-    return row == kNoRow ? kUndescribed : kPidTable[row];
+    return *kRowIndex[pid];
 }
 
 // Copies text into a field of `size` bytes, cut so that the terminating zero always fits.
@@ -273,6 +271,17 @@ int dataBytesOf(const PidRow& row, std::uint8_t twoByteFuelTrim)
 {
     return row.twoBytesWithFlag && twoByteFuelTrim != 0 ? 2 : row.dataBytes;
 }
+
+// dataBytesOf of every PID, without the fuel-trim flag and with it: the walk's entry sizes.
+constexpr std::array<std::array<std::uint8_t, 256>, 2> kEntryDataBytes = [] {
+    std::array<std::array<std::uint8_t, 256>, 2> bytes{};
+    for (std::size_t pid = 0; pid < 256; ++pid) {
+        const PidRow& row = *kRowIndex[pid];
+        bytes[0][pid] = row.dataBytes;
+        bytes[1][pid] = row.twoBytesWithFlag ? 2 : row.dataBytes;
+    }
+    return bytes;
+}();
 
 // Copies the data bytes of one entry, at most four by the table, without a library call.
 void copyDataBytes(std::uint8_t (&to)[15], const std::uint8_t* from, std::uint32_t count)
@@ -383,6 +392,81 @@ void clearEntryFields(PidValue& value) noexcept
                 sizeof(PidValue) - kEntryFieldsStart);
 }
 
+// The rows whose value comes from the first data byte alone (and, for the oxygen sensors, whose
+// second value from the second byte alone).
+constexpr bool isOneByteRow(const PidRow& row)
+{
+    return row.source == Source::a || row.source == Source::aWithAux;
+}
+
+constexpr std::size_t kOneByteRows = [] {
+    std::size_t rows = 0;
+    for (const PidRow& row : kPidTable)
+        rows += isOneByteRow(row) ? 1 : 0;
+    return rows;
+}();
+
+// The conversions of the one-byte rows for every byte, made once by convertIntoCleared itself,
+// so that the walk copies such a value in a few moves instead of converting it. The common PIDs
+// of a log (load, temperatures, speed, throttle, timing) are such. Bounded: one entry per row
+// and byte, under 100 KiB in all.
+class OneByteConversions {
+public:
+    OneByteConversions() noexcept
+    {
+        std::size_t slot = 0;
+        for (std::size_t r = 0; r < std::size(kPidTable); ++r) {
+            const PidRow& row = kPidTable[r];
+            if (!isOneByteRow(row))
+                continue;
+            slotOfRow_[r] = static_cast<std::uint8_t>(slot);
+            const Conversion conversion{row.scale, row.offset, row.metricDecimals, row.englishDecimals};
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                // The first byte gives the value; a second byte of 0xFF gives no second value.
+                PidValue value{};
+                const std::uint8_t data[2] = {static_cast<std::uint8_t>(byte), 0xFF};
+                convertIntoCleared(row, conversion, value, data);
+                std::memcpy(values_[slot][byte].data(), bytesOf(value) + kValuesStart, kValuesSize);
+                if (row.source == Source::aWithAux) {
+                    PidValue second{};
+                    const std::uint8_t secondData[2] = {0, static_cast<std::uint8_t>(byte)};
+                    convertIntoCleared(row, conversion, second, secondData);
+                    std::memcpy(seconds_[byte].data(), bytesOf(second) + kSecondStart, kSecondSize);
+                }
+            }
+            ++slot;
+        }
+    }
+
+    // convertIntoCleared of an entry of a one-byte row into a value whose fields are all zero.
+    void copyInto(const PidRow& row, PidValue& value, const std::uint8_t* data) const noexcept
+    {
+        const std::uint8_t slot = slotOfRow_[static_cast<std::size_t>(&row - kPidTable)];
+        std::memcpy(bytesOf(value) + kValuesStart, values_[slot][data[0]].data(), kValuesSize);
+        if (row.source == Source::aWithAux)
+            std::memcpy(bytesOf(value) + kSecondStart, seconds_[data[1]].data(), kSecondSize);
+    }
+
+private:
+    // The runs of PidValue that such a conversion sets: hasEnglish to metricValue, and the
+    // second value's auxText and auxUnit.
+    static constexpr std::size_t kValuesStart = offsetof(PidValue, hasEnglish);
+    static constexpr std::size_t kValuesSize =
+        offsetof(PidValue, metricValue) + sizeof(PidValue::metricValue) - kValuesStart;
+    static_assert(offsetof(PidValue, englishText) > kValuesStart && offsetof(PidValue, englishValue) > kValuesStart &&
+                  offsetof(PidValue, metricText) > kValuesStart);
+    static constexpr std::size_t kSecondStart = offsetof(PidValue, auxText);
+    static constexpr std::size_t kSecondSize = offsetof(PidValue, auxUnit) + sizeof(PidValue::auxUnit) - kSecondStart;
+    static_assert(kSecondSize == sizeof(PidValue::auxText) + sizeof(PidValue::auxUnit));
+
+    static unsigned char* bytesOf(PidValue& value) noexcept { return reinterpret_cast<unsigned char*>(&value); }
+
+    std::array<std::uint8_t, std::size(kPidTable)> slotOfRow_{};
+    std::array<std::array<std::array<unsigned char, kValuesSize>, 256>, kOneByteRows> values_{};
+    // By the second byte; 0xFF's entry, no second value, stays empty.
+    std::array<std::array<unsigned char, kSecondSize>, 256> seconds_{};
+};
+
 } // namespace
 
 void PidInfo::init(std::uint8_t modeIn, std::uint8_t pidIn, std::uint8_t twoByteFuelTrim)
@@ -459,6 +543,7 @@ int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t*
     if (length > 256 || length == 0 || response == nullptr) {
         return 1;
     }
+    static const OneByteConversions oneByte;
     value.mode = response[0] == 0x41 ? 1 : 2;
     value.ecu = ecu;
     value.timeStamp = timeStamp;
@@ -467,6 +552,7 @@ int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t*
     int result = 1;
     // The protocol is the message's: asked once, not for every PID.
     const bool isCan = isCanProtocol(protocol);
+    const std::array<std::uint8_t, 256>& entryDataBytes = kEntryDataBytes[twoByteFuelTrim != 0 ? 1 : 0];
     std::uint32_t position = 1;
     while (position < length) {
         const std::uint8_t pid = response[position];
@@ -474,14 +560,17 @@ int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t*
         const PidRow& row = rowOf(pid);
         // An entry that the response ends inside is not decoded: its missing bytes would be
         // whatever lies beyond the message. The walk ends there.
-        const auto size = static_cast<std::uint32_t>(1 + dataBytesOf(row, twoByteFuelTrim)) + (dataStart - 1);
+        const auto size = static_cast<std::uint32_t>(1 + entryDataBytes[pid]) + (dataStart - 1);
         if (size > length - position) {
             break;
         }
         value.pid = pid;
         const std::uint8_t* data = response + position + dataStart;
         clearEntryFields(value);
-        convertIntoCleared(row, {row.scale, row.offset, row.metricDecimals, row.englishDecimals}, value, data);
+        if (isOneByteRow(row))
+            oneByte.copyInto(row, value, data);
+        else
+            convertIntoCleared(row, {row.scale, row.offset, row.metricDecimals, row.englishDecimals}, value, data);
         result = 0;
         copyDataBytes(value.rawData, data, size - dataStart);
         handler.notify(value);

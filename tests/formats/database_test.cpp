@@ -23,6 +23,7 @@
 #include "tests/support/obdframes.h"
 #include "tests/support/pdbbuilder.h"
 #include "tests/support/recordingsink.h"
+#include "tests/support/sensorscan.h"
 #include "tests/support/scratchdir.h"
 
 namespace quillon {
@@ -214,21 +215,11 @@ Bytes canScanLog()
     return log.recording("Freeze", 100).build();
 }
 
-// A scan over VPW of the unit at address 10: oxygen-sensor tests (a voltage, a time within its
-// limits, the support answer) and two control answers, one of them refused.
+// The scan over VPW of the test support: oxygen-sensor tests and control answers.
 Bytes vpwScanLog()
 {
     ComLog log;
-    log.send(vpwRequest({0x05, 0x01, 0x01}))
-        .receive(olderAnswer(kVpwResponse, 0x10, {0x45, 0x01, 0x01, 0xA0}))
-        .send(vpwRequest({0x05, 0x05, 0x01}))
-        .receive(olderAnswer(kVpwResponse, 0x10, {0x45, 0x05, 0x01, 0x19, 0x0A, 0x32}))
-        .send(vpwRequest({0x05, 0x00, 0x01}))
-        .receive(olderAnswer(kVpwResponse, 0x10, {0x45, 0x00, 0x01, 0x3F, 0x00, 0x00, 0x00}))
-        .send(vpwRequest({0x08, 0x01}))
-        .receive(olderAnswer(kVpwResponse, 0x10, {0x48, 0x01, 0x00, 0x01, 0x02, 0x03, 0x04}))
-        .send(vpwRequest({0x08, 0x02}))
-        .receive(olderAnswer(kVpwResponse, 0x10, {0x7F, 0x08, 0x22}));
+    vpwSensorScan(log);
     return log.recording("Sensors", 100).build();
 }
 
