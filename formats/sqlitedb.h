@@ -74,6 +74,8 @@ public:
     static constexpr std::size_t kRows = 64;
     static constexpr std::size_t kTextSize = 48;
 
+    // table: its name, followed by the names of the columns in parentheses where the rows give
+    // only some of them (the others take their defaults).
     SqliteBatch(sqlite3* database, std::string_view table, std::size_t columns);
     SqliteBatch(const SqliteBatch&) = delete;
     SqliteBatch& operator=(const SqliteBatch&) = delete;
