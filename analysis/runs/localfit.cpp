@@ -530,45 +530,61 @@ std::vector<double> localNoise(const Samples& samples, std::size_t begin, std::s
 }
 
 Perturbation::Perturbation(const Samples& samples, std::size_t begin, std::size_t end)
-    : samples_(samples), begin_(begin), running_(end - begin + 1)
+    : samples_(samples), begin_(begin), running_(end - begin)
 {
-    const double first = samples[begin].seconds;
-    const double last = samples[end - 1].seconds;
-    origin_ = (first + last) / 2;
-    scale_ = std::max((last - first) / 2, 1e-9);
+    for (std::size_t from = begin; from < end; from += kBlock) {
+        const std::size_t to = std::min(end, from + kBlock);
+        const double first = samples[from].seconds;
+        const double last = samples[to - 1].seconds;
+        blocks_.push_back({(first + last) / 2, std::max((last - first) / 2, 1e-9)});
+    }
 }
 
 void Perturbation::load(const std::vector<double>& residuals)
 {
     std::array<double, 4> sum{};
-    running_[0] = sum;
-    for (std::size_t k = 0; k + 1 < running_.size(); ++k) {
-        const double x = (samples_[begin_ + k].seconds - origin_) / scale_;
+    for (std::size_t k = 0; k < running_.size(); ++k) {
+        if (k % kBlock == 0)
+            sum = {};
+        const Block& block = blocks_[k / kBlock];
+        const double x = (samples_[begin_ + k].seconds - block.origin) / block.scale;
         const double e = residuals[k];
         sum[0] += e;
         sum[1] += e * x;
         sum[2] += e * x * x;
         sum[3] += e * x * x * x;
-        running_[k + 1] = sum;
+        running_[k] = sum;
     }
 }
 
 LocalFit Perturbation::change(const WindowFit& fit) const
 {
-    const std::array<double, 4>& hi = running_[fit.hi - begin_];
-    const std::array<double, 4>& lo = running_[fit.lo - begin_];
-    std::array<double, 4> x{};
-    for (std::size_t k = 0; k < 4; ++k)
-        x[k] = hi[k] - lo[k];
-    // u = a·x + b for the window's centre and width, expanded.
-    const double a = scale_ / fit.width;
-    const double b = (origin_ - fit.centre) / fit.width;
-    const std::array<double, 4> r{x[0], a * x[1] + b * x[0], a * a * x[2] + 2 * a * b * x[1] + b * b * x[0],
-                                  a * a * a * x[3] + 3 * a * a * b * x[2] + 3 * a * b * b * x[1] + b * b * b * x[0]};
+    // r[k] = Σ e·u^k over the window, u = (t − centre) / width, gathered block by block: within a
+    // block u = a·x + b for the block's own x, and the powers of u are expanded in those of x.
+    std::array<double, 4> r{};
+    std::size_t k = fit.lo - begin_;
+    const std::size_t stop = fit.hi - begin_;
+    while (k < stop) {
+        const std::size_t blockStart = k - k % kBlock;
+        const std::size_t last = std::min(stop, blockStart + kBlock) - 1;
+        std::array<double, 4> x = running_[last];
+        if (k > blockStart) {
+            for (std::size_t p = 0; p < 4; ++p)
+                x[p] -= running_[k - 1][p];
+        }
+        const Block& block = blocks_[k / kBlock];
+        const double a = block.scale / fit.width;
+        const double b = (block.origin - fit.centre) / fit.width;
+        r[0] += x[0];
+        r[1] += a * x[1] + b * x[0];
+        r[2] += a * a * x[2] + 2 * a * b * x[1] + b * b * x[0];
+        r[3] += a * a * a * x[3] + 3 * a * a * b * x[2] + 3 * a * b * b * x[1] + b * b * b * x[0];
+        k = last + 1;
+    }
     LocalFit out;
-    for (std::size_t k = 0; k < 4; ++k) {
-        out.value += fit.valueRow[k] * r[k];
-        out.slope += fit.slopeRow[k] * r[k];
+    for (std::size_t p = 0; p < 4; ++p) {
+        out.value += fit.valueRow[p] * r[p];
+        out.slope += fit.slopeRow[p] * r[p];
     }
     return out;
 }
