@@ -496,10 +496,10 @@ std::string uncertaintyText(double share, const PeakUncertainty& u, double curve
         add("it holds only %.0f samples a second", perSecond);
     if (smoothing)
         add("the smoothing is held to %.2f s", *smoothing);
-    if (noise > 3 || why.empty())
+    if (noise > 3 || why.empty()) {
         add("the engine speed scatters by %.1f rpm (RMS)", noise);
-    if (why.find("scatters") != std::string::npos)
         add("on a rise of %.0f rpm/s", rise);
+    }
     std::snprintf(text.data(), text.size(),
                   "the recording cannot give the peaks better than ±%.1f %% (power ±%.1f kW, torque ±%.1f N·m): %s",
                   100 * share, u.engineKw, u.engineNm, why.c_str());

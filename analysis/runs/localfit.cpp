@@ -10,8 +10,8 @@ namespace quillon::analysis {
 
 namespace {
 
-// Solves the symmetric system m·x = b by elimination with partial pivoting; false when it is
-// singular relative to its own scale.
+// Solves the symmetric system m·x = b for each of R right-hand sides by elimination with
+// partial pivoting; false when it is singular relative to its own scale.
 template <std::size_t N, std::size_t R>
 bool solveEach(std::array<std::array<double, N>, N> m, std::array<std::array<double, N>, R> b,
                std::array<std::array<double, N>, R>& x)
@@ -51,8 +51,7 @@ bool solveEach(std::array<std::array<double, N>, N> m, std::array<std::array<dou
     return true;
 }
 
-// Solves the symmetric system m·x = b by elimination with partial pivoting; false when it is
-// singular relative to its own scale.
+// The same for one right-hand side.
 template <std::size_t N>
 bool solve(const std::array<std::array<double, N>, N>& m, const std::array<double, N>& b, std::array<double, N>& x)
 {
@@ -97,15 +96,22 @@ PolynomialSums<D> PolynomialSums<D>::about(double shift) const
 
 namespace {
 
-// The normal equations of degree `degree` from the sums, solved for their right-hand side rhs.
-template <std::size_t D, std::size_t M>
-bool solveDegree(const PolynomialSums<D>& sums, const std::array<double, M>& rhs, std::array<double, M>& x)
+// The matrix of the normal equations of the polynomial with M coefficients: S[r][c] = s[r + c].
+template <std::size_t M, std::size_t D>
+std::array<std::array<double, M>, M> normalMatrix(const PolynomialSums<D>& sums)
 {
     std::array<std::array<double, M>, M> m{};
     for (std::size_t r = 0; r < M; ++r)
         for (std::size_t c = 0; c < M; ++c)
             m[r][c] = sums.s[r + c];
-    return solve<M>(m, rhs, x);
+    return m;
+}
+
+// The normal equations of the polynomial with M coefficients, solved for the right-hand side rhs.
+template <std::size_t D, std::size_t M>
+bool solveDegree(const PolynomialSums<D>& sums, const std::array<double, M>& rhs, std::array<double, M>& x)
+{
+    return solve<M>(normalMatrix<M>(sums), rhs, x);
 }
 
 template <std::size_t D, std::size_t M>
@@ -167,16 +173,12 @@ namespace {
 template <std::size_t M, std::size_t D>
 bool rowsOfDegree(const PolynomialSums<D>& sums, WindowFit& out)
 {
-    std::array<std::array<double, M>, M> m{};
-    for (std::size_t r = 0; r < M; ++r)
-        for (std::size_t c = 0; c < M; ++c)
-            m[r][c] = sums.s[r + c];
     std::array<std::array<double, M>, 2> unit{};
     unit[0][0] = 1;
     if constexpr (M > 1)
         unit[1][1] = 1;
     std::array<std::array<double, M>, 2> rows{};
-    if (!solveEach<M, 2>(m, unit, rows))
+    if (!solveEach<M, 2>(normalMatrix<M>(sums), unit, rows))
         return false;
     out.valueRow = {};
     out.slopeRow = {};
@@ -266,11 +268,12 @@ WindowFit SlidingFitOf<D>::at(std::size_t i, bool withRows)
             direct.add(u(j, ti), samples_[j].value - samples_[i].value, 1);
         out.lo = a;
         out.hi = b;
-        out.misfit = misfitOf(direct, b - a);
-        if (withRows)
+        if (withRows) {
+            out.misfit = misfitOf(direct, b - a);
             noiseRows(direct, degree_, samples_[i].value, out);
-        else
+        } else {
             out.fit = direct.fit(samples_[i].value, width_, degree_);
+        }
         return out;
     }
     if (std::abs(ti - origin_) > width_) {
@@ -286,11 +289,12 @@ WindowFit SlidingFitOf<D>::at(std::size_t i, bool withRows)
     const PolynomialSums<D> centred = sums_.about((ti - origin_) / width_);
     out.lo = lo_;
     out.hi = hi_;
-    out.misfit = misfitOf(centred, hi_ - lo_);
-    if (withRows)
+    if (withRows) {
+        out.misfit = misfitOf(centred, hi_ - lo_);
         noiseRows(centred, degree_, base_, out);
-    else
+    } else {
         out.fit = centred.fit(base_, width_, degree_);
+    }
     return out;
 }
 

@@ -92,7 +92,7 @@ public:
     // lead is the share of the window before its sample: ½ centres it, less leans it forward.
     SlidingFitOf(const Samples& samples, std::size_t begin, std::size_t end, double width, std::size_t degree,
                  double lead = 0.5);
-    // The fit at sample i; without its noise rows (and variances) unless withRows.
+    // The fit at sample i; without its noise rows, variances and misfit unless withRows.
     WindowFit at(std::size_t i, bool withRows = true);
 
 private:
