@@ -8,7 +8,6 @@
 #include "common/sio/sio.h"
 #include "common/util/commonutil.h"
 #include "common/util/extendedprecision.h"
-#include "common/util/textbuilder.h"
 
 namespace quillon {
 
@@ -392,6 +391,13 @@ void clearEntryFields(PidValue& value) noexcept
                 sizeof(PidValue) - kEntryFieldsStart);
 }
 
+// convertIntoCleared for an entry of the walk with the row's own conversion. Out of line: the
+// walk's loop, which every PID goes through, then keeps its own values in registers.
+[[gnu::noinline]] void convertEntry(const PidRow& row, PidValue& value, const std::uint8_t* data)
+{
+    convertIntoCleared(row, {row.scale, row.offset, row.metricDecimals, row.englishDecimals}, value, data);
+}
+
 // The rows whose value comes from the first data byte alone (and, for the oxygen sensors, whose
 // second value from the second byte alone).
 constexpr bool isOneByteRow(const PidRow& row)
@@ -508,20 +514,21 @@ int scaleTwoBytes(const std::uint8_t* data, char* text, std::int32_t* valueOut, 
 
 int formatTroubleCode(const std::uint8_t* data, char* text)
 {
-    const std::uint8_t copyData[2] = {data[0], data[1]};
-    if (copyData[0] == 0 && copyData[1] == 0) {
+    const std::uint8_t high = data[0];
+    const std::uint8_t low = data[1];
+    if (high == 0 && low == 0) {
         text[0] = '\0';
         return 0;
     }
+    // The letter from the top two bits, then four hexadecimal digits (the first of two bits).
     constexpr char kTypes[4] = {'P', 'C', 'B', 'U'};
-    const char cType = kTypes[copyData[0] >> 6];
-    TextBuilder os(text, 6);
-    os.putChar(cType)
-        .putChar(hexDigit((copyData[0] >> 4) & 0x03))
-        .putChar(hexDigit(copyData[0] & 0x0F))
-        .putChar(hexDigit(copyData[1] >> 4))
-        .putChar(hexDigit(copyData[1] & 0x0F))
-        .apply(TextBuilder::ends);
+    constexpr const char* kDigits = "0123456789ABCDEF";
+    text[0] = kTypes[high >> 6];
+    text[1] = kDigits[(high >> 4) & 0x03];
+    text[2] = kDigits[high & 0x0F];
+    text[3] = kDigits[low >> 4];
+    text[4] = kDigits[low & 0x0F];
+    text[5] = '\0';
     return 0;
 }
 
@@ -569,8 +576,8 @@ int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t*
         clearEntryFields(value);
         if (isOneByteRow(row))
             oneByte.copyInto(row, value, data);
-        else
-            convertIntoCleared(row, {row.scale, row.offset, row.metricDecimals, row.englishDecimals}, value, data);
+        else if (row.source != Source::nothing)
+            convertEntry(row, value, data);
         result = 0;
         copyDataBytes(value.rawData, data, size - dataStart);
         handler.notify(value);
