@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,24 +34,36 @@ std::string_view fieldText(const char (&field)[N]) noexcept
     return {field, static_cast<std::size_t>(std::find(field, field + N, '\0') - field)};
 }
 
-// Inserts every mode 1 PID value that the decoder reports.
+// Inserts every mode 1 PID value that the decoder reports, numbered on from the values of the
+// logs before it, and then the range of numbers that are this log's.
 class LiveDataRows : public CurrentDataListenerBase {
 public:
     LiveDataRows(SqliteDatabase& database, std::int64_t recordingId, PidHeadings headings)
-        : rows_(database.handle(), "live_data", 7),
+        : database_(database),
+          rows_(database.handle(), "live_values (channel, metric_value, english_value)", 3),
+          seconds_(database.handle(), "live_second_values", 2),
           name_(database.handle(), "INSERT OR REPLACE INTO pids VALUES (?1, ?2, ?3, ?4, ?5)"),
+          addChannel_(database.handle(), "INSERT OR IGNORE INTO live_channels (pid, ecu) VALUES (?1, ?2)"),
+          findChannel_(database.handle(), "SELECT id FROM live_channels WHERE pid = ?1 AND ecu = ?2"),
           recordingId_(recordingId), headings_(headings)
     {
+        // The values go in one after another, each numbered one past the highest number there
+        // is: this log's are those from here on, with no gap, as no one else writes meanwhile.
+        SqliteStatement highest(database.handle(), "SELECT coalesce(max(id), 0) FROM live_values");
+        highest.step();
+        first_ = highest.columnInt(0) + 1;
+        highest.reset();
     }
 
     // The frame about to be decoded: the values it completes are its control unit's.
     void beginFrame(const RecvFrame& frame)
     {
         const std::uint32_t key = responderKey(frame, isCanProtocol(frame.protocol));
-        if (!label_ || key != key_) {
-            key_ = key;
-            label_ = responderLabel(key);
-        }
+        if (unit_ != nullptr && key == key_)
+            return;
+        key_ = key;
+        const auto known = std::find_if(units_.begin(), units_.end(), [key](const Unit& u) { return u.key == key; });
+        unit_ = known != units_.end() ? &*known : &units_.emplace_back(Unit{key, responderLabel(key), {}});
     }
 
     void onCurrentData(const PidValue* value) override
@@ -59,10 +72,11 @@ public:
             return;
         if (!named_[value->pid])
             name(*value);
-        rows_.set(1, recordingId_);
-        rows_.set(2, ++sample_);
-        rows_.set(3, std::int64_t{value->pid});
-        rows_.setText(4, *label_);
+        ++sample_;
+        std::int64_t& channel = unit_->channels[value->pid];
+        if (channel == 0)
+            channel = channelNumber(value->pid, unit_->label);
+        rows_.set(1, channel);
         if (const int rawBytes = rawTextBytes(value->pid); rawBytes > 0) {
             // Data bytes, not a number: "0x" and two digits a byte, as the default CSV shows them.
             constexpr const char* digits = "0123456789ABCDEF";
@@ -73,17 +87,37 @@ public:
                 text[length++] = digits[byte >> 4];
                 text[length++] = digits[byte & 0x0F];
             }
-            rows_.setText(5, std::string_view(text.data(), length));
+            rows_.setText(2, std::string_view(text.data(), length));
         } else {
-            rows_.setValueText(5, fieldText(value->metricText));
-            rows_.setValueText(6, fieldText(value->englishText));
+            rows_.setValueText(2, fieldText(value->metricText));
+            rows_.setValueText(3, fieldText(value->englishText));
         }
-        rows_.setValueText(7, fieldText(value->auxText));
         rows_.endRow();
+        if (const std::string_view second = fieldText(value->auxText); !second.empty()) {
+            seconds_.set(1, first_ + sample_ - 1);
+            seconds_.setValueText(2, second);
+            seconds_.endRow();
+        }
     }
 
-    // Puts in the rows still kept.
-    void finish() { rows_.finish(); }
+    // Puts in the rows still kept and the log's range.
+    void finish()
+    {
+        rows_.finish();
+        seconds_.finish();
+        if (sample_ == 0)
+            return;
+        const std::int64_t last = first_ + sample_ - 1;
+        SqliteStatement highest(database_.handle(), "SELECT max(id) FROM live_values");
+        highest.step();
+        if (highest.columnInt(0) != last)
+            throw DatabaseError("the live values were not numbered one after another");
+        SqliteStatement range(database_.handle(), "INSERT INTO live_data_ranges VALUES (?1, ?2, ?3)");
+        range.bind(1, recordingId_);
+        range.bind(2, first_);
+        range.bind(3, last);
+        range.run();
+    }
 
 private:
     // The name and units of a PID, once for each PID of the recording: they are the same in
@@ -100,6 +134,21 @@ private:
         named_[value.pid] = true;
     }
 
+    // The number of a PID's channel from a control unit in live_channels, the same for every
+    // log that the unit answered.
+    std::int64_t channelNumber(std::uint8_t pid, const std::string& ecu)
+    {
+        addChannel_.bind(1, std::int64_t{pid});
+        addChannel_.bindText(2, ecu);
+        addChannel_.run();
+        findChannel_.bind(1, std::int64_t{pid});
+        findChannel_.bindText(2, ecu);
+        findChannel_.step();
+        const std::int64_t number = findChannel_.columnInt(0);
+        findChannel_.reset();
+        return number;
+    }
+
     void bindUnit(int index, std::string_view unit)
     {
         if (unit.empty())
@@ -108,13 +157,27 @@ private:
             name_.bindText(index, unit);
     }
 
+    // A control unit that answered, and the numbers of its PIDs' channels (0 until looked up;
+    // live_channels numbers from 1). A log has few units.
+    struct Unit {
+        std::uint32_t key;
+        std::string label;
+        std::array<std::int64_t, 256> channels;
+    };
+
+    SqliteDatabase& database_;
     SqliteBatch rows_;
+    SqliteBatch seconds_;
     SqliteStatement name_;
+    SqliteStatement addChannel_;
+    SqliteStatement findChannel_;
     std::int64_t recordingId_;
     PidHeadings headings_;
+    std::int64_t first_ = 1; // the number of the log's first value
     std::int64_t sample_ = 0;
     std::uint32_t key_ = 0;
-    std::optional<std::string> label_;
+    Unit* unit_ = nullptr;
+    std::deque<Unit> units_; // where each stays while more come
     std::array<bool, 256> named_{};
 };
 

@@ -24,9 +24,10 @@ namespace quillon {
 void insertRunSamples(SqliteDatabase& database, std::int64_t recordingId, Recording& source,
                       MessageSink& sink, const RunLayout& layout);
 
-// live_data: one row for each mode 1 PID value, numbered from 1 as the default CSV numbers them,
-// with the control unit that answered as the scan names it; pids: the name and units of each
-// PID, from headings.
+// live_values: one row for each mode 1 PID value, in the order the default CSV numbers them,
+// naming its channel in live_channels (the PID and the control unit that answered, as the scan
+// names it), with its second value, where it has one, in live_second_values; the range of the
+// log's values in live_data_ranges; pids: the name and units of each PID, from headings.
 void insertLiveData(SqliteDatabase& database, std::int64_t recordingId, Recording& source, MessageSink& sink,
                     PidHeadings headings);
 

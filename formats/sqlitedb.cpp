@@ -11,8 +11,10 @@ namespace {
 
 // How long a writer waits for another that holds the database.
 constexpr int kBusyMilliseconds = 10000;
-// The page cache of the connection, in KiB: a bound on the memory of an import.
+// The page cache of the connection, in KiB.
 constexpr int kCacheKiB = 8 * 1024;
+// The page size of a new database.
+constexpr int kPageBytes = 16384;
 
 // The recordings and what they hold as recorded. Every row of a recording's data names it by
 // recording_id, and goes when the recording does.
@@ -51,16 +53,32 @@ CREATE TABLE run_samples (
     speed_kmh    INTEGER,
     PRIMARY KEY (recording_id, sample)
 ) WITHOUT ROWID;
-CREATE TABLE live_data (
-    recording_id  INTEGER NOT NULL REFERENCES recordings(id) ON DELETE CASCADE,
-    sample        INTEGER NOT NULL,
-    pid           INTEGER NOT NULL,
-    ecu           TEXT NOT NULL,
+-- Live data: the values of every live-data log one after another in live_values, each log's
+-- values numbered without a gap; live_data_ranges says which numbers are whose. A value's row
+-- holds numbers alone: its PID and control unit are one channel of live_channels, the labels
+-- there once, and the few second values are in a table of their own. The view live_data gives
+-- each value back with its recording, sample, PID and control unit.
+CREATE TABLE live_data_ranges (
+    recording_id INTEGER PRIMARY KEY REFERENCES recordings(id) ON DELETE CASCADE,
+    first_value  INTEGER NOT NULL,
+    last_value   INTEGER NOT NULL
+);
+CREATE TABLE live_channels (
+    id  INTEGER PRIMARY KEY,
+    pid INTEGER NOT NULL,
+    ecu TEXT NOT NULL,
+    UNIQUE (pid, ecu)
+);
+CREATE TABLE live_values (
+    id            INTEGER PRIMARY KEY,
+    channel       INTEGER NOT NULL,
     metric_value,
-    english_value,
-    second_value,
-    PRIMARY KEY (recording_id, sample)
-) WITHOUT ROWID;
+    english_value
+);
+CREATE TABLE live_second_values (
+    value_id     INTEGER PRIMARY KEY,
+    second_value NOT NULL
+);
 CREATE TABLE pids (
     pid          INTEGER PRIMARY KEY,
     name         TEXT NOT NULL,
@@ -68,6 +86,11 @@ CREATE TABLE pids (
     english_unit TEXT,
     second_unit  TEXT
 );
+CREATE VIEW live_data AS
+    SELECT g.recording_id, v.id - g.first_value + 1 AS sample, c.pid, c.ecu, v.metric_value,
+           v.english_value, s.second_value
+    FROM live_data_ranges g JOIN live_values v ON v.id BETWEEN g.first_value AND g.last_value
+         JOIN live_channels c ON c.id = v.channel LEFT JOIN live_second_values s ON s.value_id = v.id;
 CREATE TABLE frames (
     recording_id INTEGER NOT NULL REFERENCES recordings(id) ON DELETE CASCADE,
     sample       INTEGER NOT NULL,
@@ -323,9 +346,6 @@ SqliteDatabase::SqliteDatabase(const std::string& path, std::string_view moreSch
     }
     sqlite3_busy_timeout(database_, kBusyMilliseconds);
     try {
-        // A cache that holds the pages a large recording's transaction changes, so that they are
-        // written once at the commit rather than spilled to the file on the way.
-        execute("PRAGMA cache_size = -" + std::to_string(kCacheKiB));
         SqliteStatement version(database_, "PRAGMA user_version");
         version.step();
         const std::int64_t found = version.columnInt(0);
@@ -334,8 +354,12 @@ SqliteDatabase::SqliteDatabase(const std::string& path, std::string_view moreSch
         tables.step();
         const std::int64_t objects = tables.columnInt(0);
         tables.reset();
-        if (found == 0 && objects == 0)
+        if (found == 0 && objects == 0) {
+            // Pages larger than the library's usual 4 KiB: fewer of them to split and link as a
+            // long recording goes in, and fewer for a query to read. Set before the first table.
+            execute("PRAGMA page_size = " + std::to_string(kPageBytes));
             makeSchema(moreSchema);
+        }
         else if (found == 0)
             throw DatabaseError("it is a database of another program");
         else if (found > kDatabaseSchemaVersion)
@@ -345,6 +369,9 @@ SqliteDatabase::SqliteDatabase(const std::string& path, std::string_view moreSch
             throw DatabaseError("its tables are of version " + std::to_string(found) +
                                 ", older than this program's " + std::to_string(kDatabaseSchemaVersion) +
                                 "; write the recordings into a new database");
+        // The bound on the memory of an import: the changed pages beyond it go to the file before
+        // the commit. Counted in pages of the database's size, so set once that size is known.
+        execute("PRAGMA cache_size = -" + std::to_string(kCacheKiB));
     } catch (...) {
         sqlite3_close(database_);
         database_ = nullptr;
@@ -371,6 +398,15 @@ void SqliteDatabase::deleteRecording(std::int64_t recordingId)
     SqliteStatement tables(database_, "SELECT name FROM sqlite_schema WHERE type = 'table' AND "
                                       "sql LIKE '%REFERENCES recordings(id) ON DELETE CASCADE%'");
     std::vector<std::string> names;
+    // The live values name their recording through its range, which goes with the tables below.
+    for (const char* values : {"live_values WHERE id", "live_second_values WHERE value_id"}) {
+        SqliteStatement remove(database_, "DELETE FROM " + std::string(values) +
+                                              " BETWEEN (SELECT first_value FROM live_data_ranges WHERE "
+                                              "recording_id = ?1) AND (SELECT last_value FROM "
+                                              "live_data_ranges WHERE recording_id = ?1)");
+        remove.bind(1, recordingId);
+        remove.run();
+    }
     while (tables.step())
         names.push_back(tables.columnText(0));
     for (const std::string& name : names) {

@@ -19,7 +19,7 @@ namespace quillon {
 // The version of the tables and views, kept in PRAGMA user_version: raised whenever a table or
 // column is added, renamed or removed or changes its meaning. A database of an older version is
 // refused as one of a newer is: its tables lack what this program writes.
-inline constexpr int kDatabaseSchemaVersion = 2;
+inline constexpr int kDatabaseSchemaVersion = 3;
 
 class DatabaseError : public std::exception {
 public:
@@ -74,6 +74,8 @@ public:
     static constexpr std::size_t kRows = 64;
     static constexpr std::size_t kTextSize = 48;
 
+    // table: its name, followed by the names of the columns in parentheses where the rows give
+    // only some of them (the others take their defaults).
     SqliteBatch(sqlite3* database, std::string_view table, std::size_t columns);
     SqliteBatch(const SqliteBatch&) = delete;
     SqliteBatch& operator=(const SqliteBatch&) = delete;

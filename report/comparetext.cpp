@@ -105,6 +105,12 @@ std::string comparisonText(const Comparison& comparison)
             out += " (" + escapedText(title) + ")";
         out += "\n";
     }
+    return escapedText(out, true) + comparisonFindingsText(comparison);
+}
+
+std::string comparisonFindingsText(const Comparison& comparison)
+{
+    std::string out;
     if (comparison.dyno)
         dynoText(out, *comparison.dyno);
     if (comparison.acceleration)

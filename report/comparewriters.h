@@ -32,7 +32,9 @@ std::string comparisonHtml(const Comparison& comparison);
 nlohmann::json comparisonJson(const Comparison& comparison);
 std::string comparisonJsonText(const Comparison& comparison);
 
-// The findings in a few lines for a terminal.
+// The findings in a few lines for a terminal: a line naming each recording, then the findings.
 std::string comparisonText(const Comparison& comparison);
+// The findings of the text alone, without the lines that name the recordings.
+std::string comparisonFindingsText(const Comparison& comparison);
 
 } // namespace quillon::analysis

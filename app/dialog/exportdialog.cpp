@@ -7,15 +7,14 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
-#include <QList>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QUrl>
 
 #include "app/dialog/aboutdialog.h"
 #include "app/dialog/dialogresources.h"
 #include "app/dialog/filechooser.h"
+#include "app/dialog/filedrop.h"
 #include "app/dialog/programicon.h"
 #include "app/dialog/reportwindow.h"
 #include "app/dialog/vehiclefile.h"
@@ -36,30 +35,6 @@ constexpr Qt::WindowFlags kExportDialogFlags = Qt::Window | Qt::CustomizeWindowH
 QPushButton* button(QDialog& dialog, int id)
 {
     return dialog.findChild<QPushButton*>(controlObjectName(id), Qt::FindDirectChildrenOnly);
-}
-
-// The path of the file a drag carries, when it carries exactly one file of this machine: the
-// box holds one path, and a web address is no file to export.
-std::optional<QString> draggedFile(const QMimeData* data)
-{
-    if (data == nullptr || !data->hasUrls())
-        return std::nullopt;
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile())
-        return std::nullopt;
-    const QString path = urls.front().toLocalFile();
-    if (path.isEmpty())
-        return std::nullopt;
-    return path;
-}
-
-// Accepts a drag that carries a file, so that the cursor shows that it may be dropped.
-bool acceptFileDrag(QDropEvent* event)
-{
-    if (!draggedFile(event->mimeData()))
-        return false;
-    event->acceptProposedAction();
-    return true;
 }
 
 } // namespace
@@ -149,14 +124,28 @@ void ExportDialog::dragMoveEvent(QDragMoveEvent* event)
 
 void ExportDialog::dropEvent(QDropEvent* event)
 {
-    const std::optional<QString> path = draggedFile(event->mimeData());
-    if (!path) {
+    const std::vector<QString> paths = draggedFiles(event->mimeData());
+    if (paths.empty()) {
         QDialog::dropEvent(event);
         return;
     }
-    event->acceptProposedAction();
-    setSourcePath(*path);
-    focusExport();
+    acceptFileDrag(event);
+    if (paths.size() == 1) {
+        setSourcePath(paths.front());
+        focusExport();
+        return;
+    }
+    openComparison(paths);
+}
+
+void ExportDialog::openComparison(const std::vector<QString>& paths)
+{
+    ReportWindow* window = ReportWindow::createComparison(encodedPaths(paths), vehicleFileFromEnvironment(),
+                                                          chooser_, messages_, this);
+    if (window == nullptr)
+        return;
+    window->show();
+    window->activateWindow();
 }
 
 bool ExportDialog::eventFilter(QObject* watched, QEvent* event)
@@ -169,7 +158,7 @@ bool ExportDialog::eventFilter(QObject* watched, QEvent* event)
                 return true;
             break;
         case QEvent::Drop:
-            if (draggedFile(static_cast<QDropEvent*>(event)->mimeData())) {
+            if (!draggedFiles(static_cast<QDropEvent*>(event)->mimeData()).empty()) {
                 dropEvent(static_cast<QDropEvent*>(event));
                 return true;
             }

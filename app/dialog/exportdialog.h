@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 
@@ -27,7 +28,8 @@ class FileChooser;
 // recording in the box (ReportWindow), one per press, each closed with the dialog at the
 // latest. The About item is in the window's system menu on Windows and in the dialog's context
 // menu elsewhere. The keyboard focus starts in the path
-// box; a file dropped anywhere on the window fills it.
+// box; a file dropped anywhere on the window fills it, and several files dropped at once open
+// a report window with the comparison of them all.
 class ExportDialog : public QDialog {
     Q_OBJECT
 
@@ -79,6 +81,9 @@ private:
     };
 
     void addAboutItem();
+    // The report window of the comparison of the recordings at paths, in order; a comparison
+    // that cannot be made gets its message and no window.
+    void openComparison(const std::vector<QString>& paths);
     // A file has been put into the box from outside it (Open File, a drop): Enter now exports.
     void focusExport();
 

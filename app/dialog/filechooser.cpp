@@ -229,6 +229,12 @@ void setUpSourceDialog(QFileDialog& dialog)
     dialog.setFileMode(QFileDialog::ExistingFile);
 }
 
+void setUpSourcesDialog(QFileDialog& dialog)
+{
+    setUpSourceDialog(dialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+}
+
 void setUpVehicleFileDialog(QFileDialog& dialog)
 {
     setUpCommon(dialog, vehicleFileRequest());
@@ -255,6 +261,16 @@ std::optional<QString> QtFileChooser::chooseSource(QWidget* parent)
     QFileDialog dialog(parent);
     setUpSourceDialog(dialog);
     return run(dialog);
+}
+
+std::vector<QString> QtFileChooser::chooseSources(QWidget* parent)
+{
+    QFileDialog dialog(parent);
+    setUpSourcesDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return std::vector<QString>(chosen.begin(), chosen.end());
 }
 
 std::optional<QString> QtFileChooser::chooseVehicleFile(QWidget* parent)

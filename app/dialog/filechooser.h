@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -18,6 +19,9 @@ public:
     virtual ~FileChooser() = default;
     // The recording to export: default extension "pdb", the one filter "PDB File (*.pdb)".
     virtual std::optional<QString> chooseSource(QWidget* parent) = 0;
+    // Recordings to compare, as many as the user selects in one open dialog of the same kind;
+    // none when the user cancelled.
+    virtual std::vector<QString> chooseSources(QWidget* parent) = 0;
     // The vehicle file of a dyno report: default extension "json", the one filter
     // "Vehicle File (*.json)".
     virtual std::optional<QString> chooseVehicleFile(QWidget* parent) = 0;
@@ -41,6 +45,7 @@ QString nameFilter(const std::string& label, const std::string& pattern);
 // entries; the destination dialog opens in the folder of the suggested path with its name in
 // the name box.
 void setUpSourceDialog(QFileDialog& dialog);
+void setUpSourcesDialog(QFileDialog& dialog);
 void setUpVehicleFileDialog(QFileDialog& dialog);
 void setUpDestinationDialog(QFileDialog& dialog, const DestinationRequest& request);
 
@@ -48,6 +53,7 @@ void setUpDestinationDialog(QFileDialog& dialog, const DestinationRequest& reque
 class QtFileChooser : public FileChooser {
 public:
     std::optional<QString> chooseSource(QWidget* parent) override;
+    std::vector<QString> chooseSources(QWidget* parent) override;
     std::optional<QString> chooseVehicleFile(QWidget* parent) override;
     std::optional<QString> chooseDestination(QWidget* parent, const DestinationRequest& request) override;
 };

@@ -70,6 +70,17 @@ public:
         layout_->addWidget(shown);
     }
 
+    // Lines whose columns must stand under each other: a fixed-width font, no wrapping, and
+    // the object name by which the window and its tests find them.
+    void preformatted(const QString& text, const QString& objectName)
+    {
+        QLabel* shown = label(text, 1, false);
+        shown->setObjectName(objectName);
+        shown->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        shown->setWordWrap(false);
+        layout_->addWidget(shown);
+    }
+
     // Label and value pairs, the labels bold.
     void facts(const Facts& rows)
     {
@@ -479,14 +490,9 @@ QWidget* createComparisonView(const Comparison& comparison, QWidget* parent)
                       Tone::muted);
     builder.charts(comparisonCharts(comparison));
     builder.heading(QStringLiteral("Findings"));
-    // The text report's first lines name the recordings, which the table above shows already.
-    std::string text = comparisonText(comparison);
-    for (std::size_t i = 0; i < comparison.reports.size(); ++i)
-        text.erase(0, text.find('\n') + 1);
-    builder.paragraph(qtText(text), Tone::plain);
-    auto* findings = view->findChildren<QLabel*>().back();
-    findings->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    findings->setWordWrap(false);
+    // The findings of the text report without its lines naming the recordings, which the table
+    // above shows already.
+    builder.preformatted(qtText(comparisonFindingsText(comparison)), QString::fromLatin1(kComparisonFindingsName));
     builder.finish();
     return view;
 }

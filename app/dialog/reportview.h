@@ -25,7 +25,9 @@ QString comparisonHeading(const analysis::Comparison& comparison);
 
 // A comparison as widgets: the recordings compared, the charts of the comparison (drawn from the
 // SVG of its HTML page) and its findings as the text report gives them, in a fixed-width font so
-// that the figures of the recordings stand under each other.
+// that the figures of the recordings stand under each other, in the label named
+// kComparisonFindingsName.
 QWidget* createComparisonView(const analysis::Comparison& comparison, QWidget* parent = nullptr);
+inline constexpr const char* kComparisonFindingsName = "comparisonFindings";
 
 } // namespace quillon

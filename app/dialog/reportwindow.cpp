@@ -8,6 +8,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialog/filechooser.h"
+#include "app/dialog/filedrop.h"
 #include "app/dialog/programicon.h"
 #include "app/dialog/reportview.h"
 #include "app/dialog/vehiclefile.h"
@@ -129,6 +133,25 @@ ReportWindow* ReportWindow::create(const std::string& sourcePath, const std::opt
                             chooser, messages, parent);
 }
 
+ReportWindow* ReportWindow::createComparison(const std::vector<std::string>& sourcePaths,
+                                             const std::optional<QString>& vehicleFile, FileChooser& chooser,
+                                             MessageSink& messages, QWidget* parent)
+{
+    // Too few or too many are told before any recording is read.
+    if (const auto refusal = analysis::comparedCountRefusal(sourcePaths.size())) {
+        messages.showMessage(*refusal);
+        return nullptr;
+    }
+    ReportWindow* window = create(sourcePaths.front(), vehicleFile, chooser, messages, parent);
+    if (window == nullptr)
+        return nullptr;
+    if (!window->addRecordings(std::vector<std::string>(sourcePaths.begin() + 1, sourcePaths.end()))) {
+        delete window;
+        return nullptr;
+    }
+    return window;
+}
+
 ReportWindow::ReportWindow(std::string sourcePath, analysis::Report report, FileIdentity source,
                            std::optional<QString> vehicleFile, FileChooser& chooser, MessageSink& messages,
                            QWidget* parent)
@@ -138,6 +161,7 @@ ReportWindow::ReportWindow(std::string sourcePath, analysis::Report report, File
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(programIcon());
     setSizeGripEnabled(true);
+    setAcceptDrops(true);
 
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
@@ -150,7 +174,8 @@ ReportWindow::ReportWindow(std::string sourcePath, analysis::Report report, File
     vehicleLabel_ = new QLabel(this);
     vehicleLabel_->setTextFormat(Qt::PlainText);
     addButton_ = new QPushButton(QStringLiteral("Add\u2026"), this);
-    addButton_->setToolTip(QStringLiteral("Add a recording of the same kind to compare with this one"));
+    addButton_->setToolTip(
+        QStringLiteral("Add recordings of the same kind to compare with this one (or drop them on the window)"));
     saveButton_ = new QPushButton(QStringLiteral("Save Report\u2026"), this);
     closeButton_ = new QPushButton(QStringLiteral("Close"), this);
     // Enter in the window presses no button by chance: each is pressed on purpose.
@@ -288,22 +313,55 @@ void ReportWindow::onAdd()
         messages_.showMessage(*refusal);
         return;
     }
-    const std::optional<QString> chosen = chooser_.chooseSource(this);
-    if (!chosen)
-        return;
-    const std::string path = QFile::encodeName(*chosen).toStdString();
-    std::optional<std::vector<analysis::Report>> added = readAdded({path}, report_.inputs);
+    const std::vector<QString> chosen = chooser_.chooseSources(this);
+    if (!chosen.empty())
+        addRecordings(encodedPaths(chosen));
+}
+
+bool ReportWindow::addRecordings(const std::vector<std::string>& paths)
+{
+    const std::size_t shown = comparison_ ? comparison_->reports.size() : 1;
+    if (const auto refusal = analysis::comparedCountRefusal(shown + paths.size())) {
+        messages_.showMessage(*refusal);
+        return false;
+    }
+    std::optional<std::vector<analysis::Report>> added = readAdded(paths, report_.inputs);
     if (!added)
-        return;
+        return false;
     std::vector<analysis::Report> reports = comparison_ ? comparison_->reports : std::vector{report_};
-    reports.push_back(std::move(added->front()));
+    for (analysis::Report& report : *added)
+        reports.push_back(std::move(report));
     std::optional<analysis::Comparison> comparison =
         CompareCommand(messages_, analysis::CarInputWay::button).compare(std::move(reports));
     if (!comparison)
-        return;
-    addedPaths_.push_back(path);
+        return false;
+    addedPaths_.insert(addedPaths_.end(), paths.begin(), paths.end());
     comparison_ = std::move(comparison);
     showReport();
+    return true;
+}
+
+void ReportWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!acceptFileDrag(event))
+        QDialog::dragEnterEvent(event);
+}
+
+void ReportWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!acceptFileDrag(event))
+        QDialog::dragMoveEvent(event);
+}
+
+void ReportWindow::dropEvent(QDropEvent* event)
+{
+    const std::vector<QString> dropped = draggedFiles(event->mimeData());
+    if (dropped.empty()) {
+        QDialog::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    addRecordings(encodedPaths(dropped));
 }
 
 void ReportWindow::onSaveReport()

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 #include <QMargins>
@@ -16,6 +17,9 @@
 #include "files/fileidentity.h"
 #include "files/messagesink.h"
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -55,6 +59,12 @@ public:
     // and no window (nullptr). chooser and messages must outlive the window.
     static ReportWindow* create(const std::string& sourcePath, const std::optional<QString>& vehicleFile,
                                 FileChooser& chooser, MessageSink& messages, QWidget* parent);
+    // The window of the comparison of sourcePaths (two to six of one kind, the first the one
+    // every difference is against), read with the inputs of vehicleFile as create reads the
+    // first; when they cannot all be compared, the message and no window.
+    static ReportWindow* createComparison(const std::vector<std::string>& sourcePaths,
+                                          const std::optional<QString>& vehicleFile, FileChooser& chooser,
+                                          MessageSink& messages, QWidget* parent);
 
     const analysis::Report& report() const noexcept { return report_; }
     // The vehicle file whose inputs the report holds, when one was read.
@@ -75,10 +85,23 @@ public slots:
     // Asks for the HTML file and writes the report there, through a temporary file renamed
     // over it. The recording itself is never the destination.
     void onSaveReport();
-    // Asks for another recording and shows the comparison of this one (the first, which every
-    // difference is against) with every recording added, read with the same inputs. One that
-    // is refused, of another kind, or beyond the six a comparison takes is told and not added.
+    // Asks for more recordings (one or several chosen at once) and adds them all, as
+    // addRecordings does.
     void onAdd();
+
+public:
+    // Shows the comparison of this recording (the first, which every difference is against)
+    // with every recording added before and those at paths, in order, read with the same inputs.
+    // They go in all together or not at all: when one is refused, is of another kind, or the
+    // comparison would go beyond six, its message is shown and the window stays as it was.
+    // True when they were added.
+    bool addRecordings(const std::vector<std::string>& paths);
+
+protected:
+    // Files dragged onto the window are added to the comparison.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     ReportWindow(std::string sourcePath, analysis::Report report, FileIdentity source,

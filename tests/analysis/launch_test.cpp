@@ -292,7 +292,8 @@ TEST(LaunchTimingTest, SpeedsAtTheCeilingAreNotMeasured)
 
 // Samples lost around the start (the handheld busy for a moment): the car began to move well
 // before the first moving reading, and the gap says only that it was after the last 0 km/h one.
-// The start is still placed within its stated uncertainty, for gaps short and long.
+// The start is still placed within its stated uncertainty, and that no wider than the take-ups
+// of up to 0.4 s leave where the readings after the gap fix the even part of the launch.
 TEST(LaunchTimingTest, StartsAcrossLostSamplesAreHeldByTheirUncertainty)
 {
     const struct {
@@ -303,24 +304,22 @@ TEST(LaunchTimingTest, StartsAcrossLostSamplesAreHeldByTheirUncertainty)
         {"sports car", testsupport::sportsCar()},
         {"compact without take-up", withTakeup(testsupport::compactCar(), Takeup::Instant, 0)},
     };
+    constexpr double kLostBeforeSeconds = 0.5;
     for (const auto& [name, setup] : vehicles) {
         const Launch launch(setup);
-        for (double lostBefore : {0.3, 0.6}) {
-            for (double lostAfter : {0.2, 0.5, 1.0}) {
-                SCOPED_TRACE(std::string(name) + ", lost from " + std::to_string(-lostBefore) + " s to " +
-                             std::to_string(lostAfter) + " s");
-                LaunchRecording rec = testsupport::recordLaunch(launch, {100, 20, 1, 0, 0});
-                const double start = rec.motionZero + launch.movingFrom();
-                std::erase_if(rec.samples, [&](const Sample& sample) {
-                    return sample.seconds > start - lostBefore && sample.seconds < start + lostAfter;
-                });
-                const AccelerationResult result = analyseAcceleration(rec.samples, false);
-                ASSERT_TRUE(result.timed());
-                EXPECT_NEAR(result.startSeconds, start, result.startUncertaintySeconds);
-            }
+        for (double lostAfter : {0.2, 0.5, 1.0}) {
+            SCOPED_TRACE(std::string(name) + ", lost until " + std::to_string(lostAfter) + " s");
+            LaunchRecording rec = testsupport::recordLaunch(launch, {100, 20, 1, 0, 0});
+            const double start = rec.motionZero + launch.movingFrom();
+            std::erase_if(rec.samples, [&](const Sample& sample) {
+                return sample.seconds > start - kLostBeforeSeconds && sample.seconds < start + lostAfter;
+            });
+            const AccelerationResult result = analyseAcceleration(rec.samples, false);
+            ASSERT_TRUE(result.timed());
+            EXPECT_NEAR(result.startSeconds, start, result.startUncertaintySeconds);
+            EXPECT_LE(result.startUncertaintySeconds, 0.2);
         }
     }
 }
-
 } // namespace
 } // namespace quillon::analysis

@@ -16,6 +16,7 @@
 #include "tests/paramname.h"
 #include "tests/reportcapture.h"
 #include "tests/support/keptjson.h"
+#include "tests/support/sensorscan.h"
 
 namespace quillon::analysis {
 namespace {
@@ -124,24 +125,8 @@ TEST_F(VehicleComLogTest, AnswersBelongToTheQuestionsBeforeThem)
 
 TEST_F(VehicleComLogTest, OlderProtocolLogWithItsOwnTests)
 {
-    constexpr std::uint8_t kEngineAddress = 0x10;
     ComLog log;
-    log.send(vpwRequest({0x09, 0x02}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x49, 0x02, 0x01, 0x00, 0x00, 0x00, '1'}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x49, 0x02, 0x02, 'M', '8', 'G', 'D'}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x49, 0x02, 0x03, 'M', '9', 'A', 'X'}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x49, 0x02, 0x04, 'K', 'P', '0', '4'}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x49, 0x02, 0x05, '2', '7', '8', '8'}))
-        .send(vpwRequest({0x05, 0x01, 0x01}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x45, 0x01, 0x01, 0xA0}))
-        .send(vpwRequest({0x05, 0x05, 0x01}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x45, 0x05, 0x01, 0x19, 0x0A, 0x32}))
-        .send(vpwRequest({0x05, 0x00, 0x01}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x45, 0x00, 0x01, 0x3F, 0x00, 0x00, 0x00}))
-        .send(vpwRequest({0x08, 0x01}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x48, 0x01, 0x00, 0x01, 0x02, 0x03, 0x04}))
-        .send(vpwRequest({0x08, 0x02}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x7F, 0x08, 0x22}));
+    vpwSensorScan(log);
     const json vehicle = scan(log);
 
     expectJson(vehicle["vin"], R"({"ecu": "10", "text": "1M8GDM9AXKP042788", "complete": true,

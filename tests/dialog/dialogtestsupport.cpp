@@ -1,6 +1,11 @@
 #include "tests/dialog/dialogtestsupport.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -31,6 +36,17 @@ std::optional<QString> ScriptedChooser::chooseSource(QWidget* parent)
     log_.push_back("open dialog");
     parents.push_back(parent);
     return next(sourceAnswers);
+}
+
+std::vector<QString> ScriptedChooser::chooseSources(QWidget* parent)
+{
+    log_.push_back("open dialog");
+    parents.push_back(parent);
+    if (sourcesAnswers.empty())
+        return {};
+    std::vector<QString> paths = sourcesAnswers.front();
+    sourcesAnswers.pop_front();
+    return paths;
 }
 
 std::optional<QString> ScriptedChooser::chooseVehicleFile(QWidget* parent)
@@ -82,6 +98,30 @@ void withModal(const std::function<void()>& action, const std::function<void(QWi
     action();
     poll.stop();
     EXPECT_TRUE(inspected) << "no modal window was opened";
+}
+
+bool dragAndDrop(QWidget* target, const QMimeData& data)
+{
+    const QPoint at(target->width() / 2, target->height() / 2);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent dropped(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    return dropped.isAccepted();
+}
+
+void carryFiles(QMimeData& data, const std::vector<std::string>& paths)
+{
+    QList<QUrl> urls;
+    for (const std::string& path : paths)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+    data.setUrls(urls);
 }
 
 } // namespace quillon::dialogtest

@@ -14,6 +14,7 @@
 #include "app/dialog/filechooser.h"
 #include "files/messagesink.h"
 
+class QMimeData;
 class QWidget;
 
 namespace quillon::dialogtest {
@@ -28,10 +29,13 @@ public:
     explicit ScriptedChooser(EventLog& log) : log_(log) {}
 
     std::optional<QString> chooseSource(QWidget* parent) override;
+    std::vector<QString> chooseSources(QWidget* parent) override;
     std::optional<QString> chooseVehicleFile(QWidget* parent) override;
     std::optional<QString> chooseDestination(QWidget* parent, const DestinationRequest& request) override;
 
     std::deque<std::optional<QString>> sourceAnswers;
+    // The answers of the open dialog that takes several recordings; an empty one is Cancel.
+    std::deque<std::vector<QString>> sourcesAnswers;
     std::deque<std::optional<QString>> vehicleAnswers;
     std::deque<std::optional<QString>> destinationAnswers;
     std::vector<DestinationRequest> destinationRequests;
@@ -51,6 +55,13 @@ private:
 };
 
 std::string messageEvent(std::string_view text);
+
+// Sends the enter, move and drop of a drag to target, as a file manager makes them; tells
+// whether the drag was taken (its enter and its drop accepted).
+bool dragAndDrop(QWidget* target, const QMimeData& data);
+
+// A drag that carries these files, as a file manager offers them.
+void carryFiles(QMimeData& data, const std::vector<std::string>& paths);
 
 // Runs action, which opens a modal window, and calls inspect with that window once it is
 // shown; inspect must close it. Fails the test when no modal window appears within

@@ -13,9 +13,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -655,22 +652,7 @@ TEST_F(ExportDialogTest, FileArgumentFillsTheBoxForExport)
 // Drags as a file manager makes them, offered to the path box or to the dialog around it.
 class DropTest : public ExportDialogTest {
 public:
-    // Sends enter, move and drop to target; tells whether the drag was taken.
-    bool drop(QWidget* target, const QMimeData& data)
-    {
-        const QPoint at(target->width() / 2, target->height() / 2);
-        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &move);
-        EXPECT_TRUE(move.isAccepted());
-        QDropEvent dropped(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &dropped);
-        return dropped.isAccepted();
-    }
+    bool drop(QWidget* target, const QMimeData& data) { return dialogtest::dragAndDrop(target, data); }
 };
 
 TEST_F(DropTest, OneFileDroppedFillsTheBoxAndEnterExportsIt)
@@ -696,17 +678,16 @@ TEST_F(DropTest, OneFileDroppedFillsTheBoxAndEnterExportsIt)
     }
 }
 
-TEST_F(DropTest, DragsThatAreNoSingleFileAreRefused)
+TEST_F(DropTest, DragsThatCarryNoFilesOfThisMachineAreRefused)
 {
     struct Case {
         const char* name;
         QList<QUrl> urls;
     };
     const std::vector<Case> cases = {
-        {"two files",
-         {QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdb")),
-          QUrl::fromLocalFile(QStringLiteral("/tmp/b.pdb"))}},
         {"a web address", {QUrl(QStringLiteral("https://example.com/run.pdb"))}},
+        {"a file and a web address",
+         {QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdb")), QUrl(QStringLiteral("https://example.com/b.pdb"))}},
         {"no address", {}},
     };
     for (const Case& c : cases) {

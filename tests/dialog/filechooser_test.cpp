@@ -201,6 +201,30 @@ TEST_F(QtFileChooserTest, OpenDialogsTakeAnExistingFile)
     }
 }
 
+// Add… takes several recordings from one open dialog: every file selected, in the order given;
+// Cancel takes none.
+TEST_F(QtFileChooserTest, TheOpenDialogOfSeveralTakesEveryFileSelected)
+{
+    for (const char* name : {"before.pdb", "after.pdb"})
+        testsupport::writeText(scratch.file(name), "x");
+    std::vector<QString> chosen;
+    withModal([&] { chosen = chooser.chooseSources(nullptr); },
+              [&](QWidget* modal) {
+                  auto* dialog = qobject_cast<QFileDialog*>(modal);
+                  ASSERT_NE(dialog, nullptr);
+                  EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+                  dialog->setDirectory(QString::fromStdString(scratch.path()));
+                  typeName(modal, QStringLiteral("\"before.pdb\" \"after.pdb\""));
+              });
+    EXPECT_EQ(chosen, (std::vector<QString>{QString::fromStdString(scratch.file("before.pdb")),
+                                            QString::fromStdString(scratch.file("after.pdb"))}));
+
+    chosen = {QStringLiteral("unchanged")};
+    withModal([&] { chosen = chooser.chooseSources(nullptr); },
+              [&](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    EXPECT_TRUE(chosen.empty());
+}
+
 TEST_F(QtFileChooserTest, SaveDialogOpensInTheSuggestedFolderWithTheSuggestedName)
 {
     // A folder other than the one the dialog would pick by itself, and a name with blanks.

@@ -14,7 +14,9 @@
 #include <QByteArray>
 #include <QImage>
 #include <QLabel>
+#include <QFontInfo>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include <sys/stat.h>
 
 #include "report/chart.h"
+#include "report/comparewriters.h"
 #include "report/reportcharts.h"
 #include "report/reportformat.h"
 #include "report/reporthtml.h"
@@ -701,13 +704,14 @@ TEST_F(ReportWindowTest, AddSetsRecordingsOfOneKindSideBySideAndRefusesTheRest)
 
     // Cancelling the open dialog changes nothing.
     log.clear();
-    chooser.sourceAnswers = {std::nullopt};
+    chooser.sourcesAnswers = {{}};
     QTest::mouseClick(window->addButton(), Qt::LeftButton);
+    EXPECT_EQ(log, EventLog{"open dialog"});
     EXPECT_FALSE(window->comparison());
 
     // Another pull: both with the window's car, on one chart, the first the one compared against.
     log.clear();
-    chooser.sourceAnswers = {QString::fromStdString(after)};
+    chooser.sourcesAnswers = {{QString::fromStdString(after)}};
     QTest::mouseClick(window->addButton(), Qt::LeftButton);
     ASSERT_TRUE(window->comparison());
     EXPECT_EQ(window->comparison()->reports.size(), 2u);
@@ -719,7 +723,7 @@ TEST_F(ReportWindowTest, AddSetsRecordingsOfOneKindSideBySideAndRefusesTheRest)
 
     // A run of another kind is refused with its message and the comparison stays.
     log.clear();
-    chooser.sourceAnswers = {QString::fromStdString(run)};
+    chooser.sourcesAnswers = {{QString::fromStdString(run)}};
     QTest::mouseClick(window->addButton(), Qt::LeftButton);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), messageEvent("Only recordings of one kind can be compared: " + source +
@@ -741,11 +745,158 @@ TEST_F(ReportWindowTest, AddSetsRecordingsOfOneKindSideBySideAndRefusesTheRest)
 
     // Up to six: then Add… is no longer offered.
     for (int i = 0; i < 4; ++i) {
-        chooser.sourceAnswers = {QString::fromStdString(after)};
+        chooser.sourcesAnswers = {{QString::fromStdString(after)}};
         QTest::mouseClick(window->addButton(), Qt::LeftButton);
     }
     EXPECT_EQ(window->comparison()->reports.size(), 6u);
     EXPECT_FALSE(window->addButton()->isEnabled());
+    window->close();
+}
+
+// Several recordings at once, chosen together in Add…'s open dialog or dropped on the window:
+// they go into the comparison all together, in their order, or none of them does, with the
+// message of what stands in the way.
+TEST_F(ReportWindowTest, SeveralRecordingsAreAddedTogetherOrNotAtAll)
+{
+    const VehicleVariable variable(vehicle);
+    std::vector<std::string> pulls;
+    for (const char* name : {"a.pdb", "b.pdb", "c.pdb", "d.pdb", "e.pdb", "f.pdb"}) {
+        pulls.push_back(scratch.file(name));
+        writeBytes(pulls.back(), steadyRampRecording({"Coupe", name, "", "", ""}).build());
+    }
+    const std::string run = scratch.file("run.pdb");
+    writeBytes(run, accelerationRun());
+    const std::string missing = scratch.file("missing.pdb");
+    struct Case {
+        std::string name;
+        std::vector<std::string> added;
+        std::vector<std::string> compared; // empty: no comparison
+        std::string message;               // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"ThreePulls", {pulls[0], pulls[1], pulls[2]}, {source, pulls[0], pulls[1], pulls[2]}, ""},
+        {"APullAndARunOfAnotherKind", {pulls[0], run}, {},
+         "Only recordings of one kind can be compared: " + source + " is a dyno run, " + run +
+             " is an acceleration run."},
+        {"SixMoreThanTheWindowsOne", pulls, {},
+         "A comparison takes at most 6 recordings; 7 were given: compare them in smaller groups."},
+        {"OneThatCannotBeRead", {pulls[0], missing}, {}, missing + " was not found."},
+    };
+    enum class Way { chosen, dropped };
+    for (const Case& c : cases)
+        for (const Way way : {Way::chosen, Way::dropped}) {
+            SCOPED_TRACE(c.name + (way == Way::chosen ? " chosen in Add" : " dropped on the window"));
+            ReportWindow* window = pressReport(source);
+            ASSERT_NE(window, nullptr);
+            log.clear();
+            if (way == Way::chosen) {
+                std::vector<QString> answer;
+                for (const std::string& path : c.added)
+                    answer.push_back(QString::fromStdString(path));
+                chooser.sourcesAnswers = {answer};
+                QTest::mouseClick(window->addButton(), Qt::LeftButton);
+            } else {
+                QMimeData data;
+                dialogtest::carryFiles(data, c.added);
+                EXPECT_TRUE(dialogtest::dragAndDrop(window, data));
+            }
+            std::vector<std::string> compared;
+            if (window->comparison())
+                for (const Report& report : window->comparison()->reports)
+                    compared.push_back(report.source);
+            EXPECT_EQ(compared, c.compared);
+            EventLog expected;
+            if (way == Way::chosen)
+                expected.push_back("open dialog");
+            if (!c.message.empty())
+                expected.push_back(messageEvent(c.message));
+            EXPECT_EQ(log, expected);
+            window->close();
+        }
+}
+
+// Several files dropped on the export dialog (or its path box) open one report window with the
+// comparison of them all; what cannot be compared gets its message and no window, and the box
+// keeps its text.
+TEST_F(ReportWindowTest, SeveralFilesDroppedOnTheDialogOpenTheirComparison)
+{
+    std::vector<std::string> pulls;
+    for (const char* name : {"a.pdb", "b.pdb", "c.pdb", "d.pdb", "e.pdb", "f.pdb", "g.pdb"}) {
+        pulls.push_back(scratch.file(name));
+        writeBytes(pulls.back(), steadyRampRecording({"Coupe", name, "", "", ""}).build());
+    }
+    const std::string run = scratch.file("run.pdb");
+    writeBytes(run, accelerationRun());
+    struct Case {
+        std::string name;
+        std::vector<std::string> dropped;
+        std::string message; // empty: the window of their comparison opens
+    };
+    const std::vector<Case> cases = {
+        {"TwoPulls", {pulls[1], pulls[0]}, ""},
+        {"SixPulls", {pulls.begin(), pulls.begin() + 6}, ""},
+        {"SevenPulls", pulls,
+         "A comparison takes at most 6 recordings; 7 were given: compare them in smaller groups."},
+        {"MixedKinds", {run, pulls[0]},
+         "Only recordings of one kind can be compared: " + run + " is an acceleration run, " + pulls[0] +
+             " is a dyno run."},
+    };
+    QLineEdit* box = dialog.findChild<QLineEdit*>(controlObjectName(kSourcePathEditId));
+    for (const Case& c : cases)
+        for (QWidget* target : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(box)}) {
+            SCOPED_TRACE(c.name + (target == box ? " on the path box" : " on the dialog"));
+            box->setText(QStringLiteral("kept"));
+            log.clear();
+            const QList<ReportWindow*> before = dialog.findChildren<ReportWindow*>();
+            QMimeData data;
+            dialogtest::carryFiles(data, c.dropped);
+            EXPECT_TRUE(dialogtest::dragAndDrop(target, data));
+            EXPECT_EQ(box->text(), QStringLiteral("kept"));
+            std::vector<ReportWindow*> opened;
+            for (ReportWindow* window : dialog.findChildren<ReportWindow*>())
+                if (!before.contains(window))
+                    opened.push_back(window);
+            if (!c.message.empty()) {
+                EXPECT_EQ(log, EventLog{messageEvent(c.message)});
+                EXPECT_TRUE(opened.empty());
+                continue;
+            }
+            EXPECT_EQ(log, EventLog{});
+            ASSERT_EQ(opened.size(), 1u);
+            ASSERT_TRUE(opened.front()->comparison());
+            std::vector<std::string> compared;
+            for (const Report& report : opened.front()->comparison()->reports)
+                compared.push_back(report.source);
+            EXPECT_EQ(compared, c.dropped);
+            EXPECT_TRUE(opened.front()->isVisible());
+            opened.front()->close();
+        }
+}
+
+// The findings under the comparison's charts are those of the text comparison after its lines
+// naming the recordings (which the table above them shows), whatever the titles hold.
+TEST_F(ReportWindowTest, TheComparisonShowsTheFindingsOfItsText)
+{
+    const VehicleVariable variable(vehicle);
+    const std::string after = scratch.file("after.pdb");
+    // A title with a line break of its own, escaped in the text as in the table.
+    writeBytes(after, steadyRampRecording({"Coupe\nafter the tune", "After", "", "", ""}).build());
+    ReportWindow* window = pressReport(source);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->addRecordings({after}));
+    ASSERT_TRUE(window->comparison());
+    const QList<QLabel*> findings =
+        window->findChildren<QLabel*>(QString::fromLatin1(kComparisonFindingsName));
+    ASSERT_EQ(findings.size(), 1);
+    const std::string shown = findings.front()->text().toStdString();
+    EXPECT_EQ(shown, analysis::comparisonFindingsText(*window->comparison()));
+    EXPECT_EQ(shown.rfind("Peak engine power: ", 0), 0u) << shown;
+    EXPECT_TRUE(findings.front()->font().fixedPitch() ||
+                QFontInfo(findings.front()->font()).fixedPitch());
+    const std::string text = analysis::comparisonText(*window->comparison());
+    ASSERT_GE(text.size(), shown.size());
+    EXPECT_EQ(text.substr(text.size() - shown.size()), shown);
+    EXPECT_EQ(std::count(text.begin(), text.end() - static_cast<long>(shown.size()), '\n'), 2);
     window->close();
 }
 

@@ -2,6 +2,7 @@
 // replacing their own rows alone, and a file that is no database of ours left as it is.
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@
 #include "tests/support/obdframes.h"
 #include "tests/support/pdbbuilder.h"
 #include "tests/support/recordingsink.h"
+#include "tests/support/sensorscan.h"
 #include "tests/support/scratchdir.h"
 
 namespace quillon {
@@ -77,12 +79,20 @@ public:
         const std::vector<std::string> found = rows(sql);
         return found.empty() ? "" : found.front();
     }
-    // Every row of every table, by table.
+    // The rows of a query in an order of their own, whatever order the query gives them in.
+    std::vector<std::string> sorted(const std::string& sql)
+    {
+        std::vector<std::string> found = rows(sql);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    // Every row of every table and of the view live_data, by name.
     std::map<std::string, std::vector<std::string>> everything()
     {
         std::map<std::string, std::vector<std::string>> tables;
-        for (const std::string& name : rows("SELECT name FROM sqlite_schema WHERE type = 'table'"))
-            tables[name] = rows("SELECT * FROM \"" + name + "\" ORDER BY 1, 2, 3");
+        for (const std::string& name :
+             rows("SELECT name FROM sqlite_schema WHERE type = 'table' OR name = 'live_data'"))
+            tables[name] = sorted("SELECT * FROM \"" + name + "\"");
         return tables;
     }
 
@@ -150,13 +160,19 @@ TEST_F(DatabaseTest, AnImportKilledHalfwayLeavesTheDatabaseAsItWas)
     EXPECT_EQ(after.one("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(after.rows("SELECT file_name FROM recordings ORDER BY id"),
               (std::vector<std::string>{"pull.pdb", "drive.pdb", "second drive.pdb"}));
-    // Every row of the recordings there before is as it was.
+    // Every row of the recordings there before is as it was. The live values name their
+    // recording through its range of numbers; names and channels are anyone's.
+    const std::string newValues = " BETWEEN (SELECT first_value FROM live_data_ranges WHERE recording_id = 3) "
+                                  "AND (SELECT last_value FROM live_data_ranges WHERE recording_id = 3)";
+    const std::map<std::string, std::string> others{{"recordings", "id <> 3"},
+                                                    {"pids", "1"},
+                                                    {"live_channels", "1"},
+                                                    {"live_values", "id NOT" + newValues},
+                                                    {"live_second_values", "value_id NOT" + newValues}};
     for (const auto& [table, rows] : before) {
-        const std::string others = table == "recordings" ? "id <> 3"
-                                   : table == "pids"     ? "1"
-                                                         : "recording_id <> 3";
-        EXPECT_EQ(after.rows("SELECT * FROM \"" + table + "\" WHERE " + others + " ORDER BY 1, 2, 3"), rows)
-            << table;
+        const auto found = others.find(table);
+        const std::string condition = found != others.end() ? found->second : "recording_id <> 3";
+        EXPECT_EQ(after.sorted("SELECT * FROM \"" + table + "\" WHERE " + condition), rows) << table;
     }
     EXPECT_EQ(after.one("SELECT count(*) FROM live_data WHERE recording_id = 2"), "600");
     EXPECT_EQ(after.one("SELECT count(*) FROM live_data WHERE recording_id = 3"), "900");
@@ -214,21 +230,11 @@ Bytes canScanLog()
     return log.recording("Freeze", 100).build();
 }
 
-// A scan over VPW of the unit at address 10: oxygen-sensor tests (a voltage, a time within its
-// limits, the support answer) and two control answers, one of them refused.
+// The scan over VPW of the test support: oxygen-sensor tests and control answers.
 Bytes vpwScanLog()
 {
     ComLog log;
-    log.send(vpwRequest({0x05, 0x01, 0x01}))
-        .receive(olderAnswer(kVpwResponse, 0x10, {0x45, 0x01, 0x01, 0xA0}))
-        .send(vpwRequest({0x05, 0x05, 0x01}))
-        .receive(olderAnswer(kVpwResponse, 0x10, {0x45, 0x05, 0x01, 0x19, 0x0A, 0x32}))
-        .send(vpwRequest({0x05, 0x00, 0x01}))
-        .receive(olderAnswer(kVpwResponse, 0x10, {0x45, 0x00, 0x01, 0x3F, 0x00, 0x00, 0x00}))
-        .send(vpwRequest({0x08, 0x01}))
-        .receive(olderAnswer(kVpwResponse, 0x10, {0x48, 0x01, 0x00, 0x01, 0x02, 0x03, 0x04}))
-        .send(vpwRequest({0x08, 0x02}))
-        .receive(olderAnswer(kVpwResponse, 0x10, {0x7F, 0x08, 0x22}));
+    vpwSensorScan(log);
     return log.recording("Sensors", 100).build();
 }
 
@@ -314,6 +320,82 @@ TEST_F(DatabaseTest, WhatTheReadingMeetsIsShownAndKeptWithTheRowsThatCouldBeRead
               std::vector<std::string>{"1|500|0.0|1000"});
     EXPECT_EQ(reader.rows("SELECT position, text FROM messages_with_recording WHERE title1 = 'Cut'"),
               std::vector<std::string>{"1|" + pastTheEnd});
+}
+
+// A live-data log that two control units answer (one over VPW, one over CAN), with oxygen
+// sensor values that carry a second value and a PID whose value is its data bytes. The sensor's
+// voltage steps through volts and its fuel trim through trims; the engine speed is rpm.
+Bytes twoUnitLog(const std::vector<double>& volts, const std::vector<double>& trims, double rpm)
+{
+    std::vector<Bytes> samples;
+    for (std::size_t i = 0; i < volts.size(); ++i) {
+        const auto a = static_cast<std::uint8_t>(std::lround(volts[i] / 0.005));
+        const auto b = static_cast<std::uint8_t>(std::lround(trims[i] * 128 / 100 + 128));
+        samples.push_back(vpwSample({0x41, 0x14, a, b}));
+        const auto quarter = static_cast<std::uint16_t>(std::lround(rpm * 4));
+        samples.push_back(canSample({0x04, 0x41, 0x0C, static_cast<std::uint8_t>(quarter >> 8),
+                                     static_cast<std::uint8_t>(quarter & 0xFF)}));
+        samples.push_back(canSample({0x06, 0x41, 0x00, 0xBE, 0x1F, 0xA8, static_cast<std::uint8_t>(i)}));
+    }
+    return liveDataRecording({"Two units", "B", "C", "D", "E"}, samples).build();
+}
+
+TEST_F(DatabaseTest, EachLiveLogReadsBackTheSameWhateverWasImportedAroundIt)
+{
+    const std::vector<double> volts{0.1, 0.45, 0.8, 0.9, 0.2};
+    const std::vector<double> trims{-10, 0, 12.5, 25, -3.125};
+    writeBytes(scratch.file("units.pdb"), twoUnitLog(volts, trims, 2500));
+    writeBytes(scratch.file("long drive.pdb"), liveDrive(900));
+    const std::vector<std::string> logs{"drive.pdb", "units.pdb", "long drive.pdb"};
+    const auto valuesOf = [](Reader& reader, const std::string& log) {
+        return reader.rows("SELECT sample, pid, ecu, name, metric_value, metric_unit, english_value, "
+                           "english_unit, second_value, second_unit FROM live_data_with_recording "
+                           "WHERE file_name = '" + log + "' ORDER BY sample");
+    };
+    // What each log reads back as in a database of its own.
+    std::map<std::string, std::vector<std::string>> alone;
+    for (const std::string& log : logs) {
+        ScratchDir own;
+        RecordingSink sink;
+        DatabaseExport exporter(sink, own.file("own.sqlite"), {});
+        ASSERT_TRUE(exporter.open());
+        exporter.importRecording(scratch.file(log));
+        ASSERT_EQ(sink.messages, std::vector<std::string>{});
+        Reader reader(own.file("own.sqlite"));
+        alone[log] = valuesOf(reader, log);
+    }
+    ASSERT_EQ(alone["drive.pdb"].size(), 600u);
+    ASSERT_EQ(alone["units.pdb"].size(), 3 * volts.size());
+
+    // The values of the two units, against what was recorded.
+    ASSERT_EQ(import({"units.pdb"}), std::vector<std::string>{});
+    Reader own(database());
+    const std::vector<std::string> sensor =
+        own.rows("SELECT ecu, metric_value, second_value FROM live_data WHERE pid = 20 ORDER BY sample");
+    ASSERT_EQ(sensor.size(), volts.size());
+    for (std::size_t i = 0; i < volts.size(); ++i) {
+        const std::size_t bar = sensor[i].find('|', 3);
+        EXPECT_EQ(sensor[i].substr(0, 3), "10|");
+        EXPECT_NEAR(std::stod(sensor[i].substr(3, bar - 3)), volts[i], 0.0025) << sensor[i];
+        EXPECT_NEAR(std::stod(sensor[i].substr(bar + 1)), trims[i], 0.4) << sensor[i];
+    }
+    EXPECT_EQ(own.rows("SELECT DISTINCT ecu, typeof(metric_value), metric_value FROM live_data WHERE pid = 12"),
+              std::vector<std::string>{"18486B10|integer|2500"});
+    EXPECT_EQ(own.one("SELECT count(*) FROM live_data WHERE pid = 0 AND metric_value LIKE '0xBE1FA8%'"), "5");
+
+    // Imports that replace logs in the middle and at the end of the values leave each log as
+    // it reads alone, and no value that no log names.
+    const std::vector<std::vector<std::string>> steps{
+        {"drive.pdb", "long drive.pdb"}, {"units.pdb"}, {"drive.pdb"}, {"long drive.pdb", "units.pdb"}};
+    for (std::size_t step = 0; step < steps.size(); ++step) {
+        ASSERT_EQ(import(steps[step]), std::vector<std::string>{});
+        Reader reader(database());
+        EXPECT_EQ(reader.one("PRAGMA integrity_check"), "ok");
+        for (const std::string& log : logs)
+            EXPECT_EQ(valuesOf(reader, log), alone[log]) << log << " after step " << step;
+        EXPECT_EQ(reader.one("SELECT count(*) FROM live_values"), std::to_string(600 + 900 + 3 * volts.size()));
+        EXPECT_EQ(reader.one("SELECT count(*) FROM live_second_values"), std::to_string(volts.size()));
+    }
 }
 
 struct RefusalCase {

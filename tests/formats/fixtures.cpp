@@ -17,6 +17,7 @@
 #include "tests/support/livedatarecording.h"
 #include "tests/support/obdframes.h"
 #include "tests/support/pdbbuilder.h"
+#include "tests/support/sensorscan.h"
 
 namespace {
 
@@ -275,26 +276,10 @@ void writeScans(const std::string& dir)
     append(samples, canAnswer(kEngine, {0x41, 0x05, 0x7B, 0x0C, 0x1A, 0xF8}));
     liveDataRecording({"Findings", "Live data", "", "", ""}, samples).writeTo(dir + "/findings-live.pdb");
 
-    constexpr std::uint8_t kEngineAddress = 0x10;
     ComLog log;
-    log.send(vpwRequest({0x09, 0x02}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x49, 0x02, 0x01, 0x00, 0x00, 0x00, '1'}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x49, 0x02, 0x02, 'M', '8', 'G', 'D'}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x49, 0x02, 0x03, 'M', '9', 'A', 'X'}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x49, 0x02, 0x04, 'K', 'P', '0', '4'}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x49, 0x02, 0x05, '2', '7', '8', '8'}))
-        .send(vpwRequest({0x05, 0x01, 0x01}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x45, 0x01, 0x01, 0xA0}))
-        .send(vpwRequest({0x05, 0x05, 0x01}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x45, 0x05, 0x01, 0x19, 0x0A, 0x32}))
-        .send(vpwRequest({0x05, 0x00, 0x01}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x45, 0x00, 0x01, 0x3F, 0x00, 0x00, 0x00}))
-        .send(vpwRequest({0x08, 0x01}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x48, 0x01, 0x00, 0x01, 0x02, 0x03, 0x04}))
-        .send(vpwRequest({0x08, 0x02}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x7F, 0x08, 0x22}))
+    vpwSensorScan(log)
         .send(vpwRequest({0x04}))
-        .receive(olderAnswer(kVpwResponse, kEngineAddress, {0x44}))
+        .receive(olderAnswer(kVpwResponse, kSensorScanAddress, {0x44}))
         .send(vpwRequest({0x01, 0x0D}))
         .receive({0x2D, 0x80, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x83});
     log.recording("Findings", 100).writeTo(dir + "/findings-comlog.pdb");
