@@ -5,7 +5,7 @@
 #include "report/comparewriters.h"
 #include "report/findings.h"
 #include "report/reportformat.h"
-#include "report/reporthtml.h"
+#include "report/htmlpage.h"
 
 namespace quillon::analysis {
 
@@ -13,12 +13,6 @@ namespace {
 
 // The narrow drawing of a chart, as the report of one recording draws it below 44em.
 constexpr int kNarrowChartWidth = 320;
-
-constexpr std::string_view kCompareStyle = R"(
-.swatch { display: inline-block; width: 0.9em; height: 0.9em; border-radius: 0.2em; vertical-align: -0.1em; margin-right: 0.3em; }
-td.up { color: #1a6e1a; }
-td.down { color: #a40000; }
-)";
 
 // A cell: its text, and whether it holds a number (right-aligned) and which way a difference goes.
 struct Cell {
@@ -50,55 +44,28 @@ Cell change(const std::optional<double>& figure, int decimals, std::string_view 
     return {text + (unit.empty() ? "" : " " + std::string(unit)), true, sign * better};
 }
 
-class Page {
-public:
-    void raw(std::string_view html) { out_ += html; }
-    void element(std::string_view tag, std::string_view content, std::string_view cls = {})
-    {
-        out_ += "<" + std::string(tag) + (cls.empty() ? "" : " class=\"" + std::string(cls) + "\"") + ">";
-        out_ += reportHtmlText(content);
-        out_ += "</" + std::string(tag) + ">\n";
-    }
-    void section(std::string_view heading)
-    {
-        if (inSection_)
-            out_ += "</section>\n";
-        out_ += "<section>\n";
-        inSection_ = true;
-        element("h2", heading);
-    }
-    void table(const std::vector<std::string>& headings, const std::vector<std::vector<Cell>>& rows)
-    {
-        out_ += "<div class=\"scroll\"><table>\n<thead><tr>";
-        for (const std::string& heading : headings)
-            element("th", heading);
-        out_ += "</tr></thead>\n<tbody>\n";
-        for (const std::vector<Cell>& row : rows) {
-            out_ += "<tr>";
-            for (const Cell& cell : row) {
-                std::string cls = cell.number ? "n" : "";
-                if (cell.sign != 0)
-                    cls += cell.sign > 0 ? " up" : " down";
-                out_ += cls.empty() ? "<td>" : "<td class=\"" + cls + "\">";
-                out_ += reportHtmlText(cell.text);
-                out_ += "</td>";
-            }
-            out_ += "</tr>\n";
-        }
-        out_ += "</tbody></table></div>\n";
-    }
-    std::string take()
-    {
-        if (inSection_)
-            out_ += "</section>\n";
-        inSection_ = false;
-        return std::move(out_);
-    }
+// The cell as the page's table takes it: its class in its first byte.
+std::string pageCell(const Cell& cell)
+{
+    if (!cell.number)
+        return cell.text;
+    const char marker = cell.sign > 0 ? kBetterCell : cell.sign < 0 ? kWorseCell : kNumberCell;
+    return marker + cell.text;
+}
 
-private:
-    std::string out_;
-    bool inSection_ = false;
-};
+// A table of cells of figures and differences.
+void table(HtmlPage& page, const std::vector<std::string>& headings,
+           const std::vector<std::vector<Cell>>& rows)
+{
+    std::vector<std::vector<std::string>> cells;
+    cells.reserve(rows.size());
+    for (const std::vector<Cell>& row : rows) {
+        std::vector<std::string>& out = cells.emplace_back();
+        for (const Cell& cell : row)
+            out.push_back(pageCell(cell));
+    }
+    page.table(headings, cells);
+}
 
 // "1", "2", … and then "2 − 1", "3 − 1", …: the recordings, then their differences.
 std::vector<std::string> headings(std::string first, std::size_t count, bool withDifferences = true)
@@ -135,7 +102,7 @@ std::vector<Cell> figureRow(std::string name, const Figures& figures, int decima
     return row;
 }
 
-void recordings(Page& page, const Comparison& comparison)
+void recordings(HtmlPage& page, const Comparison& comparison)
 {
     page.raw(
         "<div class=\"scroll\"><table>\n<thead><tr><th>#</th><th>Recording</th><th>Title</th><th>Created</th>"
@@ -157,7 +124,7 @@ void recordings(Page& page, const Comparison& comparison)
             page.element("p", std::to_string(i + 1) + ": " + message, "warn");
 }
 
-void charts(Page& page, const Comparison& comparison)
+void charts(HtmlPage& page, const Comparison& comparison)
 {
     for (const ReportChart& chart : comparisonCharts(comparison)) {
         page.raw("<figure>\n<div class=\"wide\">\n");
@@ -173,7 +140,7 @@ void charts(Page& page, const Comparison& comparison)
     }
 }
 
-void dynoBody(Page& page, const Comparison& comparison)
+void dynoBody(HtmlPage& page, const Comparison& comparison)
 {
     const DynoComparison& dyno = *comparison.dyno;
     const std::size_t count = comparison.reports.size();
@@ -193,7 +160,7 @@ void dynoBody(Page& page, const Comparison& comparison)
         rows.push_back(figureRow("Mean engine power, " + fixed(dyno.commonLowRpm, 0) + " to " +
                 fixed(dyno.commonHighRpm, 0) + " rpm (kW)",
             dyno.meanEngineKw, 1, {}, nullptr, 1));
-    page.table(headings("", count), rows);
+    table(page, headings("", count), rows);
     page.element("p",
         "Powers and torques are the engine's, corrected to standard air as each report's inputs say; "
         "\u00B1 is the uncertainty the analysis of that pull states; a difference within the two "
@@ -227,10 +194,10 @@ void dynoBody(Page& page, const Comparison& comparison)
         page.element(
             "p", "The common range holds no multiple of " + fixed(kCompareStepRpm, 0) + " rpm.", "none");
     else
-        page.table(head, grid);
+        table(page, head, grid);
 }
 
-void accelerationBody(Page& page, const Comparison& comparison)
+void accelerationBody(HtmlPage& page, const Comparison& comparison)
 {
     const AccelerationComparison& run = *comparison.acceleration;
     const std::size_t count = comparison.reports.size();
@@ -241,7 +208,7 @@ void accelerationBody(Page& page, const Comparison& comparison)
     for (const RunFigureRow& row : run.intervals)
         intervals.push_back(figureRow(row.name, row.seconds, 2, "s", &row.uncertaintySeconds, -1));
     intervals.push_back(figureRow("Top speed", run.topSpeedKmh, 0, "km/h", nullptr, 1));
-    page.table(headings("", count), intervals);
+    table(page, headings("", count), intervals);
     page.section("Distances");
     std::vector<std::vector<Cell>> distances;
     for (const RunFigureRow& row : run.distances) {
@@ -249,7 +216,7 @@ void accelerationBody(Page& page, const Comparison& comparison)
         if (std::any_of(row.kmh.begin(), row.kmh.end(), [](const auto& kmh) { return kmh.has_value(); }))
             distances.push_back(figureRow("trap speed", row.kmh, 1, "km/h", nullptr, 1));
     }
-    page.table(headings("", count), distances);
+    table(page, headings("", count), distances);
     page.element("p",
         "A dash: the run does not reach the figure, or cannot be timed (see its own report). The trap "
         "speed is the mean over the last 66 ft before the mark. A difference within the two times' "
@@ -262,7 +229,7 @@ std::string stateText(const std::optional<std::string>& state)
     return state ? *state : "not read";
 }
 
-void scanBody(Page& page, const Comparison& comparison)
+void scanBody(HtmlPage& page, const Comparison& comparison)
 {
     const ScanComparison& scan = *comparison.scan;
     const std::size_t count = comparison.reports.size();
@@ -275,7 +242,7 @@ void scanBody(Page& page, const Comparison& comparison)
         vin.push_back(label(scan.vin[i].value_or("not read")));
         mil.push_back(label(!scan.mil[i] ? "not read" : *scan.mil[i] ? "ON" : "off"));
     }
-    page.table(headings("", count, false), {vin, mil});
+    table(page, headings("", count, false), {vin, mil});
 
     page.section("Trouble codes");
     if (scan.codes.empty()) {
@@ -294,7 +261,7 @@ void scanBody(Page& page, const Comparison& comparison)
             row.push_back({std::string(what), false, what == "appeared" ? -1 : what == "cleared" ? 1 : 0});
             rows.push_back(std::move(row));
         }
-        page.table(head, rows);
+        table(page, head, rows);
     }
 
     page.section("Readiness monitors that changed");
@@ -308,7 +275,7 @@ void scanBody(Page& page, const Comparison& comparison)
                 row.push_back(label(stateText(state)));
             rows.push_back(std::move(row));
         }
-        page.table(headings("Monitor", count, false), rows);
+        table(page, headings("Monitor", count, false), rows);
     }
 
     page.section("Tests whose verdict changed");
@@ -326,7 +293,7 @@ void scanBody(Page& page, const Comparison& comparison)
                     label(test.verdict[i] ? *test.verdict[i] + " (" + test.valueText[i] + ")" : "not read"));
             rows.push_back(std::move(row));
         }
-        page.table(head, rows);
+        table(page, head, rows);
     }
 
     page.section("PIDs");
@@ -355,23 +322,16 @@ void scanBody(Page& page, const Comparison& comparison)
             row.push_back(change(difference(pid.mean, i), 1));
         rows.push_back(std::move(row));
     }
-    page.table(head, rows);
+    table(page, head, rows);
 }
 
 } // namespace
 
 std::string comparisonHtml(const Comparison& comparison)
 {
-    Page page;
     const std::string heading = "Comparison of " + std::to_string(comparison.reports.size()) + " " +
         std::string(reportKindName(comparison.kind, KindWording::plural));
-    page.raw("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" "
-             "content=\"width=device-width, initial-scale=1\">\n");
-    page.element("title", heading);
-    page.raw("<style>");
-    page.raw(reportStyle());
-    page.raw(kCompareStyle);
-    page.raw("</style>\n</head>\n<body>\n<header>\n");
+    HtmlPage page(heading, PageKind::comparison);
     page.element("h1", heading);
     recordings(page, comparison);
     page.raw("</header>\n");
@@ -381,9 +341,7 @@ std::string comparisonHtml(const Comparison& comparison)
         accelerationBody(page, comparison);
     if (comparison.scan)
         scanBody(page, comparison);
-    std::string out = page.take();
-    out += "<footer>Made by quillon-report from the recordings above.</footer>\n</body>\n</html>\n";
-    return out;
+    return page.finish("Made by quillon-report from the recordings above.");
 }
 
 } // namespace quillon::analysis

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "report/findings.h"
+#include "report/htmlpage.h"
 #include "report/reportcharts.h"
 #include "report/reportformat.h"
 
@@ -12,182 +13,14 @@ namespace quillon::analysis {
 
 namespace {
 
-// Readable from phone width up: nothing is wider than the page (a wide table scrolls in its own
-// box), each chart comes in a wide and a narrow drawing and the page shows the one that keeps
-// its text at 12 px, and a number stays with its unit. On paper every section starts a page.
-constexpr std::string_view kStyle = R"(
-html { -webkit-text-size-adjust: 100%; text-size-adjust: 100%; }
-body { font-family: "DejaVu Sans", Helvetica, Arial, sans-serif; color: #222; margin: 2em auto; max-width: 60em; padding: 0 1em; line-height: 1.4; overflow-wrap: break-word; }
-h1 { font-size: 1.6em; margin-bottom: 0.2em; }
-h2 { font-size: 1.2em; border-bottom: 1px solid #bbb; margin-top: 1.6em; }
-h3 { font-size: 1em; margin-bottom: 0.3em; }
-.source { color: #555; font-family: "DejaVu Sans Mono", monospace; font-size: 0.9em; word-break: break-all; }
-.scroll { overflow-x: auto; max-width: 100%; }
-table { border-collapse: collapse; margin: 0.5em 0; }
-th, td { text-align: left; padding: 0.2em 0.8em 0.2em 0; vertical-align: top; }
-td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
-td.k { white-space: nowrap; }
-thead th { border-bottom: 1px solid #888; }
-tbody tr:nth-child(even) { background: #f4f4f4; }
-.big { font-size: 1.4em; font-weight: bold; }
-.none { color: #777; font-style: italic; }
-.warn { color: #a40000; font-weight: bold; }
-.pass { color: #1a6e1a; font-weight: bold; }
-.fail { color: #a40000; font-weight: bold; }
-figure { margin: 1em 0; max-width: 100%; }
-figure svg { display: block; max-width: 100%; height: auto; }
-figcaption { color: #555; font-size: 0.9em; }
-.charttitle { font-weight: bold; text-align: center; margin: 0 0 0.3em; max-width: 320px; }
-.small { display: inline-block; margin: 0.3em 0.6em 0.3em 0; vertical-align: top; }
-.narrow { display: none; }
-footer { margin-top: 2em; color: #777; font-size: 0.8em; }
-@media (max-width: 44em) {
-  body { margin: 1em auto; padding: 0 0.75em; }
-  .wide { display: none; }
-  .narrow { display: block; }
-  .small { display: block; margin: 0.3em 0; }
-}
-@media print {
-  body { margin: 0; max-width: none; padding: 0; }
-  section { break-before: page; }
-  section:first-of-type { break-before: auto; }
-  h2, h3 { break-after: avoid; }
-  figure, table, tr, p { break-inside: avoid; }
-  .scroll { overflow: visible; }
-  .wide { display: block; }
-  .narrow { display: none; }
-  figure svg { width: auto; max-height: 40vh; }
-}
-)";
-
-// The units that a number is written with; the space between the number and its unit (and the
-// one after a ±) does not break a line.
-constexpr std::string_view kUnits[] = {
-    "s", "ms", "rpm", "rpm/s", "kW", "hp", "N\u00B7m", "lb\u00B7ft", "km/h", "mph", "kg", "mm", "m", "m\u00B2",
-    "kg/m\u00B3", "\u00B0C", "\u00B0F", "hPa", "kPa", "inHg", "%", "V", "mA", "g/s", "lb/min", "psi", "ft", "km",
-    "counts", "frames", "values", "samples", "ticks",
-};
-
-bool isUnitAt(std::string_view text, std::size_t at)
-{
-    for (const std::string_view unit : kUnits) {
-        if (text.substr(at, unit.size()) != unit)
-            continue;
-        const std::size_t after = at + unit.size();
-        if (after == text.size() || std::string_view(" ,;:.)").find(text[after]) != std::string_view::npos)
-            return true;
-    }
-    return false;
-}
-
-// text with the spaces inside "2.81 s", "112.4 kW (150.7 hp)" and "\u00B1 0.15" made non-breaking.
-std::string keptWithUnits(std::string_view text)
-{
-    constexpr std::string_view kPlusMinus = "\u00B1";
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ' && i > 0) {
-            const bool afterNumber = text[i - 1] >= '0' && text[i - 1] <= '9';
-            const bool afterPlusMinus = i >= kPlusMinus.size() && text.substr(i - kPlusMinus.size(), kPlusMinus.size()) == kPlusMinus;
-            const bool beforeBracket = i + 1 < text.size() && text[i + 1] == '(' && afterNumber;
-            if ((afterNumber && isUnitAt(text, i + 1)) || afterPlusMinus || beforeBracket) {
-                out += "\u00A0";
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-class Page {
-public:
-    void raw(std::string_view html) { out_ += html; }
-    void text(std::string_view text) { out_ += htmlEscaped(keptWithUnits(text)); }
-    // Ends the section before, if any, and opens one under its heading.
-    void section(std::string_view heading)
-    {
-        endSection();
-        out_ += "<section>\n";
-        inSection_ = true;
-        element("h2", heading);
-    }
-    void endSection()
-    {
-        if (inSection_)
-            out_ += "</section>\n";
-        inSection_ = false;
-    }
-    void element(std::string_view tag, std::string_view content, std::string_view cls = {})
-    {
-        out_ += "<";
-        out_ += tag;
-        if (!cls.empty()) {
-            out_ += " class=\"";
-            out_ += cls;
-            out_ += "\"";
-        }
-        out_ += ">";
-        text(content);
-        out_ += "</";
-        out_ += tag;
-        out_ += ">\n";
-    }
-    void none(std::string_view what = "Not recorded.") { element("p", what, "none"); }
-    // A table with a heading row; cells are escaped, a cell starting with '\x01' is a number, one
-    // starting with '\x02' a name kept on one line ("100-200 km/h").
-    void table(const std::vector<std::string>& headings, const std::vector<std::vector<std::string>>& rows)
-    {
-        out_ += "<div class=\"scroll\"><table>\n<thead><tr>";
-        for (const std::string& heading : headings)
-            element("th", heading);
-        out_ += "</tr></thead>\n<tbody>\n";
-        for (const auto& row : rows) {
-            out_ += "<tr>";
-            for (const std::string& cell : row) {
-                if (!cell.empty() && cell[0] == '\x01')
-                    element("td", std::string_view(cell).substr(1), "n");
-                else if (!cell.empty() && cell[0] == '\x02')
-                    element("td", std::string_view(cell).substr(1), "k");
-                else
-                    element("td", cell);
-            }
-            out_ += "</tr>\n";
-        }
-        out_ += "</tbody></table></div>\n";
-    }
-    // A table of label and value pairs.
-    void facts(const std::vector<std::pair<std::string, std::string>>& rows)
-    {
-        out_ += "<div class=\"scroll\"><table>\n<tbody>\n";
-        for (const auto& [label, value] : rows) {
-            out_ += "<tr>";
-            element("th", label);
-            element("td", value);
-            out_ += "</tr>\n";
-        }
-        out_ += "</tbody></table></div>\n";
-    }
-    std::string take()
-    {
-        endSection();
-        return std::move(out_);
-    }
-
-private:
-    std::string out_;
-    bool inSection_ = false;
-};
-
 std::string number(double value, int decimals)
 {
-    std::string text(1, '\x01');
+    std::string text(1, kNumberCell);
     text += fixed(value, decimals);
     return text;
 }
 
-void titles(Page& page, const Report& report)
+void titles(HtmlPage& page, const Report& report)
 {
     std::vector<std::pair<std::string, std::string>> rows;
     for (std::size_t i = 0; i < report.titles.size(); ++i)
@@ -204,7 +37,7 @@ void titles(Page& page, const Report& report)
 // beside the page's margins without being scaled down, so its 12 px text stays 12 px.
 constexpr int kNarrowChartWidth = 320;
 
-void charts(Page& page, const Report& report, bool small)
+void charts(HtmlPage& page, const Report& report, bool small)
 {
     for (const ReportChart& chart : reportCharts(report)) {
         page.raw(small ? "<figure class=\"small\">\n" : "<figure>\n");
@@ -225,7 +58,7 @@ void charts(Page& page, const Report& report, bool small)
     }
 }
 
-void dynoInputs(Page& page, const Report& report)
+void dynoInputs(HtmlPage& page, const Report& report)
 {
     const RunSetup& setup = report.inputs.setup;
     const Car& v = setup.car;
@@ -255,7 +88,7 @@ void dynoInputs(Page& page, const Report& report)
     });
 }
 
-void dynoBody(Page& page, const Report& report)
+void dynoBody(HtmlPage& page, const Report& report)
 {
     page.section("Figures");
     if (!report.dyno) {
@@ -302,7 +135,7 @@ void dynoBody(Page& page, const Report& report)
         page.element("p", q.warning, "warn");
 }
 
-void accelerationBody(Page& page, const Report& report)
+void accelerationBody(HtmlPage& page, const Report& report)
 {
     page.section("Timeslip");
     if (!report.acceleration) {
@@ -324,14 +157,14 @@ void accelerationBody(Page& page, const Report& report)
                           ".");
     std::vector<std::vector<std::string>> intervals;
     for (const IntervalFigure& figure : run.intervals)
-        intervals.push_back({"\x02" + std::string(figure.name),
+        intervals.push_back({kKeptCell + std::string(figure.name),
                              figure.seconds ? number(*figure.seconds, 2) + " s" : std::string(limitText(figure.limit)),
                              figure.seconds ? "\u00B1 " + fixed(figure.uncertaintySeconds, 2) + " s" : std::string()});
     page.table({"Interval", "Time", "Uncertainty"}, intervals);
     std::vector<std::vector<std::string>> distances;
     for (const DistanceFigure& figure : run.distances)
         distances.push_back(
-            {"\x02" + std::string(figure.name),
+            {kKeptCell + std::string(figure.name),
              figure.seconds ? number(*figure.seconds, 2) + " s" : std::string(limitText(figure.limit)),
              figure.kmh ? speedText(*figure.kmh) : std::string(),
              figure.kmhAtMark ? speedText(*figure.kmhAtMark) : std::string(),
@@ -361,7 +194,7 @@ std::string optionalText(const std::optional<std::string>& text)
     return text ? *text : std::string("not recorded");
 }
 
-void identity(Page& page, const ScanReport& v)
+void identity(HtmlPage& page, const ScanReport& v)
 {
     page.section("Vehicle identity");
     if (v.vins.empty()) {
@@ -397,7 +230,7 @@ void identity(Page& page, const ScanReport& v)
     }
 }
 
-void status(Page& page, const ScanReport& v)
+void status(HtmlPage& page, const ScanReport& v)
 {
     page.section("Status");
     if (!v.mil) {
@@ -421,7 +254,7 @@ void status(Page& page, const ScanReport& v)
     }
 }
 
-void codes(Page& page, const char* heading, const std::optional<std::vector<TroubleCode>>& list)
+void codes(HtmlPage& page, const char* heading, const std::optional<std::vector<TroubleCode>>& list)
 {
     page.element("h3", heading);
     if (!list) {
@@ -438,7 +271,7 @@ void codes(Page& page, const char* heading, const std::optional<std::vector<Trou
     page.table({"Code", "Control unit", "Description"}, rows);
 }
 
-void tests(Page& page, const ScanReport& v)
+void tests(HtmlPage& page, const ScanReport& v)
 {
     page.section("Test results");
     if (!v.testResults) {
@@ -480,7 +313,7 @@ void tests(Page& page, const ScanReport& v)
     }
 }
 
-void freezeFrames(Page& page, const ScanReport& v)
+void freezeFrames(HtmlPage& page, const ScanReport& v)
 {
     page.section("Freeze frames");
     if (v.freezeFrames.empty()) {
@@ -498,7 +331,7 @@ void freezeFrames(Page& page, const ScanReport& v)
     }
 }
 
-void pids(Page& page, const Report& report)
+void pids(HtmlPage& page, const Report& report)
 {
     const ScanReport& v = *report.scan;
     page.section("PIDs of the log");
@@ -510,10 +343,10 @@ void pids(Page& page, const Report& report)
     for (const PidStats& pid : v.pids) {
         // The minimum and maximum are values of the log, written as the export writes them.
         auto stat = [&](double ValueStats::*field, const std::optional<ValueStats>& stats, int decimals) {
-            return stats ? "\x01" + pidValueText((*stats).*field, decimals) : std::string();
+            return stats ? kNumberCell + pidValueText((*stats).*field, decimals) : std::string();
         };
         const int d = pid.metricDecimals;
-        std::string count(1, '\x01');
+        std::string count(1, kNumberCell);
         count += std::to_string(pid.count);
         rows.push_back({pid.name, pid.ecu, pid.metricUnit, count,
                         pid.metric ? stat(&ValueStats::min, pid.metric, d) : pid.firstText,
@@ -533,7 +366,7 @@ void pids(Page& page, const Report& report)
     charts(page, report, true);
 }
 
-void vehicleBody(Page& page, const Report& report)
+void vehicleBody(HtmlPage& page, const Report& report)
 {
     if (!report.scan) {
         page.none("Nothing could be read.");
@@ -559,8 +392,9 @@ void vehicleBody(Page& page, const Report& report)
             char pid[8] = "-";
             if (question.pid)
                 std::snprintf(pid, sizeof pid, "%02X", *question.pid);
-            rows.push_back({mode, pid, "\x01" + std::to_string(question.asked), "\x01" + std::to_string(question.answered),
-                            "\x01" + std::to_string(question.refused)});
+            rows.push_back({mode, pid, kNumberCell + std::to_string(question.asked),
+                            kNumberCell + std::to_string(question.answered),
+                            kNumberCell + std::to_string(question.refused)});
         }
         page.table({"Mode", "PID", "Asked", "Answered", "Refused"}, rows);
     }
@@ -572,16 +406,11 @@ void vehicleBody(Page& page, const Report& report)
 
 std::string reportHtml(const Report& report)
 {
-    Page page;
     const std::string heading(reportKindName(report.kind, KindWording::heading));
     std::string title = heading;
     if (const std::string first = firstTitle(report.titles); !first.empty())
         title += ": " + first;
-    page.raw("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
-    page.element("title", title);
-    page.raw("<style>");
-    page.raw(kStyle);
-    page.raw("</style>\n</head>\n<body>\n<header>\n");
+    HtmlPage page(title, PageKind::report);
     page.element("h1", heading);
     page.element("p", report.source, "source");
     titles(page, report);
@@ -605,19 +434,7 @@ std::string reportHtml(const Report& report)
         vehicleBody(page, report);
         break;
     }
-    page.endSection();
-    page.raw("<footer>Made by quillon-report from the recording above.</footer>\n</body>\n</html>\n");
-    return page.take();
-}
-
-std::string_view reportStyle()
-{
-    return kStyle;
-}
-
-std::string reportHtmlText(std::string_view text)
-{
-    return htmlEscaped(keptWithUnits(text));
+    return page.finish("Made by quillon-report from the recording above.");
 }
 
 } // namespace quillon::analysis

@@ -12,9 +12,4 @@ namespace quillon::analysis {
 // the figures in metric with imperial beside, the charts and the quality of the data.
 std::string reportHtml(const Report& report);
 
-// What the other pages of the reports (the comparisons) share with it: its style sheet, and text
-// made safe for HTML with the space between a number and its unit kept from breaking.
-std::string_view reportStyle();
-std::string reportHtmlText(std::string_view text);
-
 } // namespace quillon::analysis
