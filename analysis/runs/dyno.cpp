@@ -58,6 +58,9 @@ constexpr int kReplicates = 80;
 constexpr int kFewestReplicates = 20;
 constexpr double kReplicateBudget = 4e6;
 constexpr double kCoverage = 1.96;
+// A residual is widened by 1 / √(1 − leverage), the leverage held below this so that a window
+// of few samples does not blow its residuals up.
+constexpr double kMostLeverage = 0.9;
 
 // A fit near either end of the curve sees its samples on one side only, and is far less sure
 // than one in the middle: the curve keeps its ends only where their uncertainty is within this
@@ -110,6 +113,12 @@ double medianOf(std::vector<double>& values)
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
+}
+
+double meanOf(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0
+                          : std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
 }
 
 // Robust spread of recorded minus fitted values: outliers (a slip, a corner) barely move it.
@@ -615,6 +624,11 @@ DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup
         const Model::Out byValue = model.at(fit.value + noise * std::sqrt(window.valueVariance), fit.slope);
         point.engineKwBand = kCoverage * std::hypot(bySlope.engineKw - out.engineKw, byValue.engineKw - out.engineKw);
         point.engineNmBand = kCoverage * std::hypot(bySlope.engineNm - out.engineNm, byValue.engineNm - out.engineNm);
+        // And what the width may cost: the bias its fit shows against the fit one width narrower.
+        const Fit& below = narrower[i - a].fit;
+        const Model::Out byWidth = model.at(below.value, below.slope);
+        point.engineKwBand = std::hypot(point.engineKwBand, kBiasPerDifference * (byWidth.engineKw - out.engineKw));
+        point.engineNmBand = std::hypot(point.engineNmBand, kBiasPerDifference * (byWidth.engineNm - out.engineNm));
         if (out.acceleration > kMaxGripAcceleration && slipAt == end) {
             slipAt = i;
             maxAcceleration = out.acceleration;
@@ -684,26 +698,18 @@ DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup
     // corner of the curve (boost arriving), where the bias follows no such law; it is read as found.
     const double kwValue = kwBelow.value + (kwBelow.value - kwPeak.value) / kExtrapolation;
     result.peakPower = PowerPeak{kwValue * model.keep, kwValue, kwPeak.rpm, kwPeak.atEnd};
-    result.peakTorque = TorquePeak{nmPeak.value * model.keep, nmPeak.value, nmPeak.rpm, nmPeak.atEnd};
 
-    // The uncertainty of the peaks: the residuals, scaled to the noise, resampled onto the
-    // fitted trace and carried through the same fits and the same peak finding, near the peaks.
+    // The uncertainty of the peaks: each sample's own residual, widened by the share its fit
+    // took of it (its leverage), given a random sign, laid onto the fitted trace and carried
+    // through the same fits and the same peak finding near the peaks. Signs rather than draws
+    // from all residuals keep the noise where it is: the rounding of the times to ticks is noise
+    // in proportion to the rise, larger at the top of a pull than at its start.
     std::vector<double> residuals(b - a);
-    double mean = 0;
+    bool scattered = false;
     for (std::size_t i = a; i < b; ++i) {
-        residuals[i - a] = samples[i].value - fits[i - a].fit.value;
-        mean += residuals[i - a];
-    }
-    mean /= static_cast<double>(b - a);
-    double squares = 0;
-    for (double& r : residuals) {
-        r -= mean;
-        squares += r * r;
-    }
-    const double rms = std::sqrt(squares / static_cast<double>(b - a));
-    if (rms > 0) {
-        for (double& r : residuals)
-            r *= noise / rms;
+        const double leverage = std::min(fits[i - a].valueVariance, kMostLeverage);
+        residuals[i - a] = (samples[i].value - fits[i - a].fit.value) / std::sqrt(1 - leverage);
+        scattered = scattered || residuals[i - a] != 0;
     }
     // The points near either peak, in rising rpm: each peak's points and as many again either side.
     std::vector<std::size_t> near;
@@ -751,14 +757,19 @@ DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup
         values.push_back(value);
         atRpm.push_back(found.rpm);
     };
-    for (int r = 0; r < replicates && rms > 0; ++r) {
-        for (double& e : drawn)
-            e = residuals[draws.below(residuals.size())];
+    for (int r = 0; r < replicates && scattered; ++r) {
+        for (std::size_t k = 0; k < drawn.size(); ++k)
+            drawn[k] = draws.below(2) == 0 ? residuals[k] : -residuals[k];
         perturbation.load(drawn);
         replicate(kwNear, false, kwStats, kwRpmStats, kwShare);
         replicate(nmNear, true, nmStats, nmRpmStats, nmShare);
     }
-    // Half-widths about the estimate: the replicates' spread and their offset from it.
+    // The highest point of a noisy flat top stands above the top by the noise, and the replicates,
+    // whose truth is the fitted curve, show by how much: the torque peak is taken down by that.
+    // A power peak is a smooth maximum, whose bias the extrapolation of the widths takes out.
+    const double nmValue = nmStats.empty() ? nmPeak.value : 2 * nmPeak.value - meanOf(nmStats);
+    result.peakTorque = TorquePeak{nmValue * model.keep, nmValue, nmPeak.rpm, nmPeak.atEnd};
+    // Half-widths about the peaks as read: the replicates' spread and their offset from them.
     const auto halfWidth = [](const std::vector<double>& values, double estimate) {
         if (values.empty())
             return 0.0;
@@ -806,7 +817,7 @@ DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup
     const double curveRise =
         fullLoadSeconds > 0 ? (result.curve.back().rpm - result.curve.front().rpm) / fullLoadSeconds : 0;
     const double share =
-        std::max(uncertainty.engineKw / std::max(kwValue, 1e-9), uncertainty.engineNm / std::max(nmPeak.value, 1e-9));
+        std::max(uncertainty.engineKw / std::max(kwValue, 1e-9), uncertainty.engineNm / std::max(nmValue, 1e-9));
     if (share > kPromisedShare) {
         const std::string text =
             uncertaintyText(share, uncertainty, fullLoadSeconds, perSecond, noise, curveRise, smoothing);

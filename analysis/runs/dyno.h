@@ -32,7 +32,7 @@ struct DynoPoint {
     double rawEngineKw = 0;
     double rawEngineNm = 0;
     // Half-widths of about 95 % of the smoothed engine power and torque, from the noise of the
-    // engine speed and the fit's window.
+    // engine speed, the fit's window and the bias its width shows against a narrower one.
     double engineKwBand = 0;
     double engineNmBand = 0;
 };
@@ -53,8 +53,8 @@ struct TorquePeak {
     bool atEndOfPull = false;
 };
 
-// Half-widths that hold the true peaks about 95 % of the time, from resampling the pull's
-// residuals through the fit and the peak finding.
+// Half-widths that hold the true peaks about 95 % of the time, from replicates of the pull made
+// of its own residuals with random signs, carried through the fit and the peak finding.
 struct PeakUncertainty {
     double engineKw = 0;
     double powerRpm = 0;

@@ -1,6 +1,7 @@
 #include "analysis/runs/localfit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -83,6 +84,7 @@ PolynomialSums<D> PolynomialSums<D>::about(double shift) const
     for (std::size_t k = 1; k < N; ++k)
         power[k] = power[k - 1] * -shift;
     PolynomialSums moved;
+    moved.yy = yy;
     for (std::size_t k = 0; k < N; ++k) {
         for (std::size_t m = 0; m <= k; ++m) {
             moved.s[k] += binomial[k][m] * power[k - m] * s[m];
@@ -142,6 +144,19 @@ bool PolynomialSums<D>::coefficients(std::array<double, D + 1>& c) const
     return solveDegree<D, D + 1>(*this, t, c);
 }
 
+template <std::size_t D>
+double PolynomialSums<D>::residualSquares() const
+{
+    std::array<double, D + 1> c{};
+    double explained = s[0] > 0 ? t[0] * t[0] / s[0] : 0.0;
+    if (coefficients(c)) {
+        explained = 0;
+        for (std::size_t k = 0; k <= D; ++k)
+            explained += c[k] * t[k];
+    }
+    return std::max(0.0, yy - explained);
+}
+
 template struct PolynomialSums<2>;
 template struct PolynomialSums<3>;
 
@@ -198,12 +213,21 @@ void noiseRows(const PolynomialSums<D>& sums, std::size_t degree, double base, W
     }
 }
 
+// The residual squares of a window of `count` samples per degree of freedom its polynomial
+// leaves; 0 where it leaves none.
+template <std::size_t D>
+double misfitOf(const PolynomialSums<D>& sums, std::size_t count)
+{
+    return count > D + 1 ? sums.residualSquares() / static_cast<double>(count - D - 1) : 0.0;
+}
+
 } // namespace
 
 template <std::size_t D>
 SlidingFitOf<D>::SlidingFitOf(const Samples& samples, std::size_t begin, std::size_t end, double width,
-                              std::size_t degree)
-    : samples_(samples), begin_(begin), end_(end), width_(width), degree_(degree), lo_(begin), hi_(begin),
+                              std::size_t degree, double lead)
+    : samples_(samples), begin_(begin), end_(end), width_(width), degree_(degree), lead_(lead), lo_(begin),
+      hi_(begin),
       sumsLo_(begin), sumsHi_(begin), origin_(samples[begin].seconds), base_(samples[begin].value)
 {
 }
@@ -214,7 +238,7 @@ WindowFit SlidingFitOf<D>::at(std::size_t i, bool withRows)
     const double first = samples_[begin_].seconds;
     const double last = samples_[end_ - 1].seconds;
     const double ti = samples_[i].seconds;
-    const double from = std::max(first, std::min(ti - width_ / 2, last - width_));
+    const double from = std::max(first, std::min(ti - lead_ * width_, last - width_));
     const double to = from + width_;
     while (lo_ < end_ && samples_[lo_].seconds < from)
         ++lo_;
@@ -242,6 +266,7 @@ WindowFit SlidingFitOf<D>::at(std::size_t i, bool withRows)
             direct.add(u(j, ti), samples_[j].value - samples_[i].value, 1);
         out.lo = a;
         out.hi = b;
+        out.misfit = misfitOf(direct, b - a);
         if (withRows)
             noiseRows(direct, degree_, samples_[i].value, out);
         else
@@ -261,6 +286,7 @@ WindowFit SlidingFitOf<D>::at(std::size_t i, bool withRows)
     const PolynomialSums<D> centred = sums_.about((ti - origin_) / width_);
     out.lo = lo_;
     out.hi = hi_;
+    out.misfit = misfitOf(centred, hi_ - lo_);
     if (withRows)
         noiseRows(centred, degree_, base_, out);
     else
@@ -290,21 +316,41 @@ std::vector<WindowFit> fixedFits(const Samples& samples, std::size_t begin, std:
     return fits;
 }
 
-std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, std::size_t end, double noise,
-                                    double narrowest, double widest, double agreement, std::size_t degree,
-                                    std::vector<WindowFit>* narrower)
+namespace {
+
+// The widths of the adaptive fits grow by this ratio from the narrowest to the widest.
+constexpr double kWidthRatio = 1.25;
+// The widths chosen sample by sample are the median of those chosen within this many samples
+// either side: one sample whose narrower slopes happen to disagree would otherwise stand out
+// of the curve with the noise of a narrow window.
+constexpr std::size_t kNeighbours = 8;
+// Where the windows of the adaptive fits lie about their samples (the share before it): centred,
+// leaning back and leaning forward. A sample just past a sharp bend of the trace (boost
+// arriving) takes a window that reaches away from the bend, as wide as the trace beyond allows,
+// where a centred one would have to stay narrow and noisy or take the bend in.
+constexpr std::array<double, 3> kLeads{0.5, 0.8, 0.2};
+// A leaning window is taken only where its own choice of width is wider than the centred one's
+// by at least this many steps, and its slope the surer: where the trace is smooth on both sides
+// all of them choose alike, and the centred window, whose bias is the smallest, stays.
+constexpr std::size_t kLeaningSteps = 1;
+// A window whose residuals stand above the noise by more than this many standard deviations of
+// their own scatter does not follow the trace: the bend within it is more than its polynomial
+// can take, however well its slope happens to agree with the narrower ones.
+constexpr double kMisfitSigmas = 4;
+// The noise the residuals are held against is that of the samples within this many either side.
+constexpr std::size_t kNoiseReach = 20;
+
+// For every sample in [begin, end), the widest of the widths whose slope still agrees with the
+// slopes of all narrower ones within `agreement` standard deviations of each, and whose window
+// still follows the trace (see kMisfitSigmas; `local` is the noise about each sample).
+std::vector<std::size_t> agreeingWidths(const Samples& samples, std::size_t begin, std::size_t end,
+                                        const std::vector<double>& widths, double noise,
+                                        const std::vector<double>& local, double agreement, std::size_t degree,
+                                        double lead)
 {
-    constexpr double kRatio = 1.25;
-    // The widths chosen sample by sample are the median of those chosen within this many samples
-    // either side: one sample whose narrower slopes happen to disagree would otherwise stand
-    // out of the curve with the noise of a narrow window.
-    constexpr std::size_t kNeighbours = 8;
-    std::vector<double> widths;
-    for (double width = narrowest; widths.empty() || width <= widest * (1 + 1e-9); width *= kRatio)
-        widths.push_back(width);
     std::vector<SlidingFit> levels;
     for (double width : widths)
-        levels.emplace_back(samples, begin, end, width, degree);
+        levels.emplace_back(samples, begin, end, width, degree, lead);
     std::vector<std::size_t> chosen(end - begin, 0);
     for (std::size_t i = begin; i < end; ++i) {
         double lower = -std::numeric_limits<double>::infinity();
@@ -316,9 +362,19 @@ std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, s
             upper = std::min(upper, fit.fit.slope + spread);
             if (k > 0 && lower > upper)
                 break;
+            const double freedom = static_cast<double>(fit.hi - fit.lo) - static_cast<double>(degree + 1);
+            const double square = local[i - begin] * local[i - begin];
+            if (k > 0 && freedom > 0 && fit.misfit > square * (1 + kMisfitSigmas * std::sqrt(2 / freedom)))
+                break;
             chosen[i - begin] = k;
         }
     }
+    return chosen;
+}
+
+// Each sample's width the median of those within kNeighbours samples either side.
+std::vector<std::size_t> evenedOut(const std::vector<std::size_t>& chosen)
+{
     std::vector<std::size_t> settled(chosen.size());
     std::vector<std::size_t> around;
     for (std::size_t k = 0; k < chosen.size(); ++k) {
@@ -330,30 +386,66 @@ std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, s
         std::nth_element(around.begin(), middle, around.end());
         settled[k] = *middle;
     }
-    std::vector<SlidingFit> again;
-    for (double width : widths)
-        again.emplace_back(samples, begin, end, width, degree);
+    return settled;
+}
+
+} // namespace
+
+std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, std::size_t end, double noise,
+                                    double narrowest, double widest, double agreement, std::size_t degree,
+                                    std::vector<WindowFit>* narrower)
+{
+    std::vector<double> widths;
+    for (double width = narrowest; widths.empty() || width <= widest * (1 + 1e-9); width *= kWidthRatio)
+        widths.push_back(width);
+    // Each lead's own choice of widths; then, sample by sample, the lead whose fit is the surest.
     std::vector<WindowFit> fits(end - begin);
-    for (std::size_t i = begin; i < end; ++i)
-        fits[i - begin] = again[settled[i - begin]].at(i);
-    if (narrower != nullptr) {
-        std::vector<SlidingFit> below;
+    std::vector<std::size_t> lead(end - begin, 0);
+    std::vector<std::size_t> level(end - begin, 0);
+    std::vector<std::size_t> centred(end - begin, 0);
+    // The residuals are held against the local noise, and never against less than the pull's own.
+    std::vector<double> local = localNoise(samples, begin, end, kNoiseReach);
+    for (double& sigma : local)
+        sigma = std::max(sigma, noise);
+    for (std::size_t d = 0; d < kLeads.size(); ++d) {
+        const std::vector<std::size_t> settled =
+            evenedOut(agreeingWidths(samples, begin, end, widths, noise, local, agreement, degree, kLeads[d]));
+        std::vector<SlidingFit> levels;
         for (double width : widths)
-            below.emplace_back(samples, begin, end, width, degree);
+            levels.emplace_back(samples, begin, end, width, degree, kLeads[d]);
+        for (std::size_t i = begin; i < end; ++i) {
+            const WindowFit fit = levels[settled[i - begin]].at(i);
+            if (d == 0)
+                centred[i - begin] = settled[i - begin];
+            const bool wider = settled[i - begin] >= centred[i - begin] + kLeaningSteps;
+            if (d == 0 || (wider && fit.slopeVariance < fits[i - begin].slopeVariance)) {
+                fits[i - begin] = fit;
+                lead[i - begin] = d;
+                level[i - begin] = settled[i - begin];
+            }
+        }
+    }
+    if (narrower != nullptr) {
+        std::vector<std::vector<SlidingFit>> below(kLeads.size());
+        for (std::size_t d = 0; d < kLeads.size(); ++d)
+            for (double width : widths)
+                below[d].emplace_back(samples, begin, end, width, degree, kLeads[d]);
         narrower->resize(end - begin);
         for (std::size_t i = begin; i < end; ++i) {
-            const std::size_t level = settled[i - begin];
-            (*narrower)[i - begin] = below[level > 0 ? level - 1 : 0].at(i);
+            const std::size_t k = level[i - begin];
+            (*narrower)[i - begin] = below[lead[i - begin]][k > 0 ? k - 1 : 0].at(i);
         }
     }
     return fits;
 }
 
-double differenceNoise(const Samples& samples, std::size_t begin, std::size_t end)
+namespace {
+
+// Each sample's squared distance to the line through its neighbours, scaled to the square of the
+// noise (0 for the first and last, and where times repeat).
+std::vector<double> chordSquares(const Samples& samples, std::size_t begin, std::size_t end)
 {
-    std::vector<double> squares;
-    if (end >= begin + 3)
-        squares.reserve(end - begin - 2);
+    std::vector<double> squares(end - begin, 0.0);
     for (std::size_t i = begin + 1; i + 1 < end; ++i) {
         const double before = samples[i].seconds - samples[i - 1].seconds;
         const double after = samples[i + 1].seconds - samples[i].seconds;
@@ -362,27 +454,79 @@ double differenceNoise(const Samples& samples, std::size_t begin, std::size_t en
         const double a = after / (before + after);
         const double b = before / (before + after);
         const double d = samples[i].value - (a * samples[i - 1].value + b * samples[i + 1].value);
-        squares.push_back(d * d / (1 + a * a + b * b));
+        squares[i - begin] = d * d / (1 + a * a + b * b);
     }
-    if (squares.empty())
-        return 0;
-    // Where the trace bends hard (boost arriving, a flare) a few distances are the bend's, not
-    // the noise's: those beyond nine times the mean square are set aside, twice over.
+    return squares;
+}
+
+// Where the trace bends hard (boost arriving, a flare) a few distances are the bend's, not the
+// noise's: those beyond nine times the mean square are set aside, twice over. The limit that
+// leaves, from the squares of [from, to) that count (those of samples with two neighbours).
+double bendLimit(const std::vector<double>& squares, std::size_t from, std::size_t to)
+{
     double limit = std::numeric_limits<double>::infinity();
-    double mean = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 2; ++round) {
         double sum = 0;
         std::size_t count = 0;
-        for (double square : squares) {
-            if (square <= limit) {
-                sum += square;
+        for (std::size_t k = from; k < to; ++k) {
+            if (squares[k] <= limit) {
+                sum += squares[k];
                 ++count;
             }
         }
-        mean = count > 0 ? sum / static_cast<double>(count) : 0;
-        limit = 9 * mean;
+        limit = count > 0 ? 9 * sum / static_cast<double>(count) : 0.0;
     }
-    return std::sqrt(mean);
+    return limit;
+}
+
+} // namespace
+
+double differenceNoise(const Samples& samples, std::size_t begin, std::size_t end)
+{
+    if (end < begin + 3)
+        return 0;
+    const std::vector<double> squares = chordSquares(samples, begin, end);
+    const std::size_t last = squares.size() - 1;
+    const double limit = bendLimit(squares, 1, last);
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t k = 1; k < last; ++k) {
+        if (squares[k] <= limit) {
+            sum += squares[k];
+            ++count;
+        }
+    }
+    return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+}
+
+std::vector<double> localNoise(const Samples& samples, std::size_t begin, std::size_t end, std::size_t reach)
+{
+    const std::size_t n = end - begin;
+    std::vector<double> noise(n, 0.0);
+    if (n < 3)
+        return noise;
+    const std::vector<double> squares = chordSquares(samples, begin, end);
+    // As differenceNoise, with each sample's own limit: nine times the mean square within reach
+    // of it, twice over; running sums keep the work linear.
+    std::vector<double> limit(n, std::numeric_limits<double>::infinity());
+    std::vector<double> sum(n + 1, 0.0);
+    std::vector<std::size_t> count(n + 1, 0);
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const bool counted = k > 0 && k + 1 < n && squares[k] <= limit[k];
+            sum[k + 1] = sum[k] + (counted ? squares[k] : 0.0);
+            count[k + 1] = count[k] + (counted ? 1 : 0);
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t from = k > reach ? k - reach : 0;
+            const std::size_t to = std::min(n, k + reach + 1);
+            const std::size_t counted = count[to] - count[from];
+            const double mean = counted > 0 ? (sum[to] - sum[from]) / static_cast<double>(counted) : 0.0;
+            limit[k] = 9 * mean;
+            noise[k] = std::sqrt(mean);
+        }
+    }
+    return noise;
 }
 
 Perturbation::Perturbation(const Samples& samples, std::size_t begin, std::size_t end)

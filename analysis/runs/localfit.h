@@ -23,10 +23,12 @@ template <std::size_t D>
 struct PolynomialSums {
     std::array<double, 2 * D + 1> s{};
     std::array<double, D + 1> t{};
+    double yy = 0; // Σ w·y², for what the fit leaves unexplained
 
     void add(double u, double y, double weight)
     {
         double power = weight;
+        yy += weight * y * y;
         s[0] += power;
         t[0] += power * y;
         for (std::size_t k = 1; k <= 2 * D; ++k) {
@@ -47,6 +49,10 @@ struct PolynomialSums {
 
     // The polynomial's coefficients c[0] + c[1]·u + …; false where the samples cannot carry it.
     bool coefficients(std::array<double, D + 1>& c) const;
+
+    // The sum of the squared residuals about the polynomial of degree D through the sums; the
+    // sum of squares about the mean where the samples cannot carry that degree.
+    double residualSquares() const;
 };
 
 using QuadraticSums = PolynomialSums<2>;
@@ -66,6 +72,10 @@ struct WindowFit {
     std::array<double, 4> slopeRow{}; // per second
     double valueVariance = 0;
     double slopeVariance = 0; // 1/s²
+    // The squared residuals of the window's samples about its polynomial, per degree of freedom
+    // left (0 where none is left): where the trace bends within the window more than the
+    // polynomial can follow, this stands above the square of the noise.
+    double misfit = 0;
 };
 
 // Local fits of degree 2 or 3 of a trace (times must not decrease) over windows of a fixed
@@ -79,7 +89,9 @@ class SlidingFitOf {
 public:
     static constexpr std::size_t kMinFitPoints = 5;
 
-    SlidingFitOf(const Samples& samples, std::size_t begin, std::size_t end, double width, std::size_t degree);
+    // lead is the share of the window before its sample: ½ centres it, less leans it forward.
+    SlidingFitOf(const Samples& samples, std::size_t begin, std::size_t end, double width, std::size_t degree,
+                 double lead = 0.5);
     // The fit at sample i; without its noise rows (and variances) unless withRows.
     WindowFit at(std::size_t i, bool withRows = true);
 
@@ -89,6 +101,7 @@ private:
     std::size_t end_;
     double width_;
     std::size_t degree_;
+    double lead_;
     std::size_t lo_;
     std::size_t hi_;
     PolynomialSums<D> sums_;
@@ -111,13 +124,23 @@ std::vector<WindowFit> fixedFits(const Samples& samples, std::size_t begin, std:
 // Adaptive fits of degree `degree`: for every sample in [begin, end), the widest of a series of
 // widths from narrowest to widest whose slope still agrees with the slopes of all narrower
 // ones within `agreement` standard deviations of each (their deviations from the noise).
-// Narrow windows where the trace bends sharply, wide ones where it is smooth or noisy: the
-// amount of smoothing chosen from the data alone. The widths so chosen are evened out over a
-// few neighbouring samples. With `narrower`, also the fits one width narrower everywhere, from
-// which a caller can tell what the width costs in bias.
+// A width is not taken either where its window's residuals stand clearly above the noise of
+// the samples about it (a bend the polynomial cannot follow). Narrow windows where the trace
+// bends sharply, wide ones where it is smooth or noisy: the amount of smoothing chosen from the
+// data alone. The widths so chosen are evened out over a few neighbouring samples. Windows are
+// chosen so centred, leaning back and leaning forward; a sample takes a leaning one where that
+// reaches wider and surer, beside a sharp bend. With `narrower`, also the fits one width
+// narrower (of the same lean) everywhere, from which a caller can tell what the width costs in
+// bias.
 std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, std::size_t end, double noise,
                                     double narrowest, double widest, double agreement, std::size_t degree,
                                     std::vector<WindowFit>* narrower = nullptr);
+
+// The spread of the samples about the smooth trace they follow, as differenceNoise finds it, for
+// each sample in [begin, end) over the samples within `reach` of it either side: the noise of a
+// recording changes along it, since the rounding of the times to whole ticks is noise in
+// proportion to the rise rate.
+std::vector<double> localNoise(const Samples& samples, std::size_t begin, std::size_t end, std::size_t reach);
 
 // The spread of the samples in [begin, end) about the smooth trace they follow, from each
 // sample's distance to the line through its neighbours (which the trace's own curvature barely

@@ -72,7 +72,8 @@ int main(int argc, char** argv)
     const cli::DestinationPlan plan = cli::planDestinations(sources, options.common.output, extension);
     if (plan.usageError)
         return usageError(*plan.usageError);
-    if (const auto failure = cli::makeOutputFolder(plan.output))
+    cli::MadeFolders outputFolder;
+    if (const auto failure = cli::makeOutputFolder(plan.output, outputFolder))
         return usageError(*failure);
 
     cli::ProgramSink sink(cli::kProgramName);
@@ -86,5 +87,6 @@ int main(int argc, char** argv)
             const ExportOutcome outcome = command.exportTo(source, destination);
             return cli::SourceOutcome{outcome == ExportOutcome::exported, outcome != ExportOutcome::refused};
         });
+    outputFolder.removeEmpty(); // a folder made for outputs that none went into
     return allExported ? 0 : 1;
 }

@@ -66,11 +66,10 @@ OutputPlace resolveOutput(const std::optional<std::string>& output, bool folderW
     return place;
 }
 
-std::optional<std::string> makeOutputFolder(const OutputPlace& place)
+std::optional<std::string> makeOutputFolder(const OutputPlace& place, MadeFolders& made)
 {
     if (place.kind != OutputPlace::Kind::folder || !place.toBeMade || isDirectory(place.path))
         return std::nullopt;
-    MadeFolders made;
     std::string failed;
     if (const std::error_code error = made.make(place.path, failed))
         return "-o " + place.path + " cannot be created: " + error.message();

@@ -28,9 +28,12 @@ struct OutputPlace {
 // anything else is a file.
 OutputPlace resolveOutput(const std::optional<std::string>& output, bool folderWanted);
 
-// Makes the folder of a place to be made, parents included; the usage error when it cannot be
-// made, and then nothing of it is left made.
-std::optional<std::string> makeOutputFolder(const OutputPlace& place);
+class MadeFolders;
+
+// Makes the folder of a place to be made, parents included, remembered in made so that the run
+// can remove them again (made.removeEmpty()) when it wrote nothing into them; the usage error
+// when it cannot be made, and then nothing of it is left made.
+std::optional<std::string> makeOutputFolder(const OutputPlace& place, MadeFolders& made);
 
 // The destination of every source, in order, or the usage error that forbids the export.
 struct DestinationPlan {

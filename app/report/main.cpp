@@ -102,7 +102,9 @@ int reportWithIndex(const report::Options& options, const analysis::ReportInputs
         sink.showMessage(*refusal);
         return 1;
     }
-    if (const auto failure = cli::makeOutputFolder(plan.output))
+    // The index is written into the folder whatever the reports do: it is kept.
+    cli::MadeFolders outputFolder;
+    if (const auto failure = cli::makeOutputFolder(plan.output, outputFolder))
         return usageError(*failure);
     // Every message of a recording goes into its line of the index too.
     std::map<std::string, analysis::IndexEntry> entries;
@@ -235,12 +237,14 @@ int compareMain(const report::Options& options)
         sink.showMessage(*exists);
         return 1;
     }
-    if (const auto failure = cli::makeOutputFolder(place))
+    cli::MadeFolders outputFolder;
+    if (const auto failure = cli::makeOutputFolder(place, outputFolder))
         return usageError(*failure);
     ComparisonSink messages(sink, dest);
     CompareCommand command(messages, analysis::CarInputWay::options,
                            [&](const std::string& source) { messages.about(source); });
     const bool written = command.compareTo(sources, inputs, Destination(dest), options.format);
+    outputFolder.removeEmpty(); // a folder made for a comparison that was not written
     return written && sink.count() == 0 ? 0 : 1;
 }
 
@@ -278,7 +282,8 @@ int main(int argc, char** argv)
 
     if (options.index)
         return reportWithIndex(options, inputs, sources, plan, extension);
-    if (const auto failure = cli::makeOutputFolder(plan.output))
+    cli::MadeFolders outputFolder;
+    if (const auto failure = cli::makeOutputFolder(plan.output, outputFolder))
         return usageError(*failure);
 
     cli::ProgramSink sink(report::kProgramName);
@@ -292,5 +297,6 @@ int main(int argc, char** argv)
             return cli::SourceOutcome{written == ReportWritten::report && sink.count() == before,
                                       written != ReportWritten::nothing};
         });
+    outputFolder.removeEmpty(); // a folder made for reports that none went into
     return allReported ? 0 : 1;
 }

@@ -178,22 +178,24 @@ TEST(DynoAgainstTruth, TheCurveFollowsTheEngineTorque)
     }
 }
 
-// Averaged over noise draws, the peaks are neither high nor low.
+// Averaged over noise draws, the peaks are neither high nor low: every case of the table where
+// the noise is at most ±10 rpm or the pull lasts 3 s or more, the steep onsets of boost included.
 TEST(DynoAgainstTruth, ThePeaksHaveNoBiasOverNoiseDraws)
 {
-    for (const char* name :
-         {"HatchbackThirdPeakyNoise5", "HatchbackThirdFlatDropOuts", "VanFifthDieselNoise2", "MotorbikeFirstHighRev"}) {
-        const auto c = std::find_if(cases().begin(), cases().end(), [&](const TruthCase& x) { return x.name == name; });
-        ASSERT_NE(c, cases().end());
+    for (const TruthCase& c : cases()) {
         double kw = 0;
         double nm = 0;
-        for (int draw = 1; draw <= kDraws; ++draw) {
-            const Errors e = errorsOf(*c, static_cast<std::uint64_t>(100 + draw));
+        bool held = true;
+        for (int draw = 1; draw <= kDraws && held; ++draw) {
+            const Errors e = errorsOf(c, static_cast<std::uint64_t>(100 + draw));
+            held = c.noise <= 10 || e.seconds >= 3;
             kw += e.kw / kDraws;
             nm += e.nm / kDraws;
         }
-        EXPECT_LE(std::abs(kw), 0.005) << name;
-        EXPECT_LE(std::abs(nm), 0.005) << name;
+        if (!held)
+            continue;
+        EXPECT_LE(std::abs(kw), 0.005) << c.name << ": power " << 100 * kw << " %";
+        EXPECT_LE(std::abs(nm), 0.005) << c.name << ": torque " << 100 * nm << " %";
     }
 }
 

@@ -142,5 +142,27 @@ TEST_F(OutputFolderPlanTest, AUsageErrorMakesNoFolder)
     }
 }
 
+// A folder made for a run's outputs that none went into is removed again at the end: a run
+// that wrote nothing leaves nothing behind. (The index is written whatever its reports do.)
+class OutputFolderCleanupTest : public ::testing::TestWithParam<Writer> {
+protected:
+    ScratchDir scratch;
+};
+
+TEST_P(OutputFolderCleanupTest, ARunThatWritesNothingLeavesNoFolder)
+{
+    const Writer& writer = GetParam();
+    std::vector<std::string> arguments = writer.before;
+    // Recordings that are not there: nothing to write.
+    arguments.insert(arguments.end(), {"-o", "new/deeper/", "gone.pdb", "lost.pdb"});
+    const RunResult result = runProgram(writer.binary, scratch.path(), arguments, RunSetup{});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_NE(result.err.find("gone.pdb was not found."), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(scratch.file("new"))) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, OutputFolderCleanupTest,
+                         ::testing::Values(writers()[0], writers()[1], writers()[3]), test::ParamName());
+
 } // namespace
 } // namespace quillon

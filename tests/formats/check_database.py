@@ -141,6 +141,8 @@ def check_recording(db, row):
 
 
 def check_results(db, rid, file_name, report):
+    filled = check_scan_findings(db, rid, file_name, report, RUN_RESULTS)
+    check(report["dyno"] is None or "dyno_results" in filled, f"{file_name}: no dyno results")
     dyno = report["dyno"]
     if dyno is not None:
         row = db.execute("SELECT peak_engine_kw, peak_power_rpm, peak_engine_nm, peak_torque_rpm, mass_kg, "
@@ -257,6 +259,71 @@ SCAN_FINDINGS = [
 ]
 
 
+def at(entry, *keys):
+    """The value under keys in turn, None where one of them is missing or null."""
+    for key in keys:
+        if not isinstance(entry, dict) or entry.get(key) is None:
+            return None
+        entry = entry[key]
+    return entry
+
+
+def figures(acceleration):
+    """The timeslip's figures as rows: each interval and distance with its name, kind, uncertainty
+    and reason."""
+    rows = []
+    for group, kind in (("intervals", "interval"), ("distances", "distance")):
+        for name, figure in (acceleration[group] or {}).items():
+            rows.append(dict(figure or {}, name=name, kind=kind,
+                             uncertainty=(acceleration["uncertainty"] or {}).get(name),
+                             reason=(acceleration["reasons"] or {}).get(name)))
+    return rows
+
+
+# The tables of a run's results, as SCAN_FINDINGS: every column with the place of its value in
+# the report's section.
+RUN_RESULTS = [
+    ("dyno_results", lambda r: [r["dyno"]] if r["dyno"] else [],
+     [(c, (lambda keys: lambda d: at(d, *keys))(k)) for c, k in [
+         ("problem", ["problem"]), ("pull_start_seconds", ["pull", "clockSeconds", "start"]),
+         ("pull_end_seconds", ["pull", "clockSeconds", "end"]), ("pull_seconds", ["pull", "seconds"]),
+         ("start_rpm", ["pull", "startRpm"]), ("end_rpm", ["pull", "endRpm"]),
+         ("rpm_per_second", ["pull", "rpmPerSecond"]), ("peak_engine_kw", ["peakPower", "engineKw"]),
+         ("peak_wheel_kw", ["peakPower", "wheelKw"]), ("peak_power_rpm", ["peakPower", "rpm"]),
+         ("peak_power_at_end_of_pull", ["peakPower", "atEndOfPull"]),
+         ("peak_engine_kw_uncertainty", ["uncertainty", "peakPower", "engineKw"]),
+         ("peak_power_rpm_uncertainty", ["uncertainty", "peakPower", "rpm"]),
+         ("peak_engine_nm", ["peakTorque", "engineNm"]), ("peak_wheel_nm", ["peakTorque", "wheelNm"]),
+         ("peak_torque_rpm", ["peakTorque", "rpm"]), ("peak_torque_at_end_of_pull", ["peakTorque", "atEndOfPull"]),
+         ("peak_engine_nm_uncertainty", ["uncertainty", "peakTorque", "engineNm"]),
+         ("peak_torque_rpm_uncertainty", ["uncertainty", "peakTorque", "rpm"]),
+         ("smoothing_method", ["smoothing", "method"]), ("smoothed_seconds", ["smoothing", "seconds"]),
+         ("air_density_kg_m3", ["airDensityKgM3"]), ("correction_factor", ["correctionFactor"]),
+         ("mean_interval_seconds", ["quality", "meanIntervalSeconds"]), ("step_rpm", ["quality", "stepRpm"]),
+         ("resolution_rpm", ["quality", "resolutionRpm"]), ("noise_rpm", ["quality", "noiseRpm"]),
+         ("slip", ["quality", "slip"]), ("slip_rpm", ["quality", "slipRpm"]), ("warning", ["quality", "warning"]),
+         ("missing", ["missing"]), ("mass_kg", ["inputs", "massKg"]), ("tyre_size", ["inputs", "tyreSize"]),
+         ("tyre_diameter_mm", ["inputs", "tyreDiameterMm"]), ("gear_ratio", ["inputs", "gearRatio"]),
+         ("final_drive", ["inputs", "finalDrive"]), ("drag_area_m2", ["inputs", "dragAreaM2"]),
+         ("rolling_resistance", ["inputs", "rollingResistance"]), ("rotating_mass_kg", ["inputs", "rotatingMassKg"]),
+         ("drivetrain_loss_percent", ["inputs", "drivetrainLossPercent"]), ("correction", ["inputs", "correction"]),
+         ("air_temperature_c", ["inputs", "airTemperatureC"]), ("air_pressure_hpa", ["inputs", "airPressureHpa"]),
+         ("humidity_percent", ["inputs", "humidityPercent"]), ("smoothing_seconds", ["inputs", "smoothingSeconds"]),
+         ("samples", ["samples"])]]),
+    ("timeslips", lambda r: [r["acceleration"]] if r["acceleration"] else [],
+     [(c, (lambda keys: lambda a: at(a, *keys))(k)) for c, k in [
+         ("problem", ["problem"]), ("start", ["start"]), ("start_clock_seconds", ["clockSeconds", "start"]),
+         ("top_speed_kmh", ["topSpeedKmh"]), ("top_speed_reason", ["topSpeedReason"]), ("rollout", ["rollout"]),
+         ("rollout_seconds", ["rolloutSeconds"]), ("sample_interval_seconds", ["sampleIntervalSeconds"]),
+         ("samples", ["samples"])]]),
+    ("timeslip_figures", lambda r: figures(r["acceleration"]) if r["acceleration"] else [],
+     [("figure", "name"), ("kind", "kind"), ("seconds", lambda f: f.get("seconds")),
+      ("kmh", lambda f: f.get("kmh")), ("kmh_at_mark", lambda f: f.get("kmhAtMark")),
+      ("uncertainty_seconds", lambda f: at(f, "uncertainty", "seconds")),
+      ("uncertainty_kmh", lambda f: at(f, "uncertainty", "kmh")), ("reason", "reason")]),
+]
+
+
 def as_stored(value):
     """A report's value as the database holds it: truth values as 0 and 1, lists as text."""
     if isinstance(value, bool):
@@ -272,11 +339,11 @@ def same_value(stored, wanted):
     return stored == wanted
 
 
-def check_scan_findings(db, rid, file_name, scan):
-    """Every finding of the scan report in its table, in the report's order; returns the tables
-    that held rows."""
+def check_scan_findings(db, rid, file_name, scan, tables=SCAN_FINDINGS):
+    """Every finding of the scan report (or with tables, every result of the report) in its table,
+    in the report's order; returns the tables that held rows."""
     filled = set()
-    for table, rows_of, columns in SCAN_FINDINGS:
+    for table, rows_of, columns in tables:
         wanted = rows_of(scan) or []
         names = ", ".join(name for name, _ in columns)
         stored = db.execute(f"SELECT {names} FROM {table} WHERE recording_id = ? ORDER BY rowid", (rid,)).fetchall()
