@@ -181,6 +181,13 @@ void SqliteStatement::bindBlob(int index, const void* bytes, std::size_t count)
         fail();
 }
 
+void SqliteStatement::bindBlobKept(int index, const void* bytes, std::size_t count)
+{
+    if (const int code = sqlite3_bind_blob(statement_, index, bytes, static_cast<int>(count), SQLITE_STATIC);
+        code != SQLITE_OK)
+        fail();
+}
+
 void SqliteStatement::bindNull(int index)
 {
     if (const int code = sqlite3_bind_null(statement_, index); code != SQLITE_OK)
@@ -222,6 +229,7 @@ std::string SqliteStatement::columnText(int column) const
 
 SqliteBatch::SqliteBatch(sqlite3* database, std::string_view table, std::size_t columns)
     : database_(database), table_(table), columns_(columns), cells_(columns * kRows),
+      longTexts_(columns * kRows),
       full_(database, insertSql(table, columns, kRows))
 {
 }
@@ -261,7 +269,7 @@ void SqliteBatch::setText(std::size_t column, std::string_view text)
         at.length = static_cast<std::uint8_t>(text.size());
     } else {
         at.kind = Cell::Kind::longText;
-        at.longText.assign(text);
+        longTexts_[static_cast<std::size_t>(&at - cells_.data())].assign(text);
     }
 }
 
@@ -319,13 +327,13 @@ void SqliteBatch::insert(SqliteStatement& statement, std::size_t rows)
         case Cell::Kind::integer: statement.bind(index, at.integer); break;
         case Cell::Kind::real: statement.bind(index, at.real); break;
         case Cell::Kind::text: statement.bindTextKept(index, std::string_view(at.text, at.length)); break;
-        case Cell::Kind::longText: statement.bindTextKept(index, at.longText); break;
-        case Cell::Kind::blob: statement.bindBlob(index, at.text, at.length); break;
+        case Cell::Kind::longText: statement.bindTextKept(index, longTexts_[i]); break;
+        case Cell::Kind::blob: statement.bindBlobKept(index, at.text, at.length); break;
         }
     }
     statement.run();
-    for (Cell& at : cells_)
-        at.kind = Cell::Kind::null;
+    for (std::size_t i = 0; i < rows * columns_; ++i)
+        cells_[i].kind = Cell::Kind::null;
     rows_ = 0;
 }
 

@@ -17,10 +17,10 @@ public:
                   std::int32_t timeStamp, std::int32_t protocol,
                   std::uint8_t twoByteFuelTrim) override
     {
-        // The one value carries every PID of the message, one after another. It starts wholly
-        // cleared, so that no field a PID leaves alone holds undefined bytes.
-        PidValue value{};
-        return decodePidResponse(*this, value, message, length, ecu, timeStamp, protocol,
+        // The one value carries every PID of every message, one after another: the walk sets
+        // the message's fields and each PID's, and clears what a PID leaves alone; made wholly
+        // cleared once, it holds no undefined bytes.
+        return decodePidResponse(*this, value_, message, length, ecu, timeStamp, protocol,
                                  twoByteFuelTrim);
     }
 
@@ -29,6 +29,9 @@ public:
         if (listener_ != nullptr)
             (listener_->*callback)(&value);
     }
+
+private:
+    PidValue value_{};
 };
 
 // Current data (0x41): every decoded PID goes to onCurrentData.

@@ -8,7 +8,6 @@
 #include "common/sio/sio.h"
 #include "common/util/commonutil.h"
 #include "common/util/extendedprecision.h"
-#include "common/util/textbuilder.h"
 
 namespace quillon {
 
@@ -272,38 +271,31 @@ int dataBytesOf(const PidRow& row, std::uint8_t twoByteFuelTrim)
     return row.twoBytesWithFlag && twoByteFuelTrim != 0 ? 2 : row.dataBytes;
 }
 
-// dataBytesOf of every PID, without the fuel-trim flag and with it: the walk's entry sizes.
-constexpr std::array<std::array<std::uint8_t, 256>, 2> kEntryDataBytes = [] {
-    std::array<std::array<std::uint8_t, 256>, 2> bytes{};
-    for (std::size_t pid = 0; pid < 256; ++pid) {
-        const PidRow& row = *kRowIndex[pid];
-        bytes[0][pid] = row.dataBytes;
-        bytes[1][pid] = row.twoBytesWithFlag ? 2 : row.dataBytes;
-    }
-    return bytes;
+// The size of every PID's entry in the walk: the PID byte, in mode 2 the frame-number byte, and
+// dataBytesOf, by mode (1, 2) and fuel-trim flag (without, with).
+constexpr std::array<std::array<std::array<std::uint8_t, 256>, 2>, 2> kEntrySizes = [] {
+    std::array<std::array<std::array<std::uint8_t, 256>, 2>, 2> sizes{};
+    for (std::size_t mode = 0; mode < 2; ++mode)
+        for (std::size_t pid = 0; pid < 256; ++pid) {
+            const PidRow& row = *kRowIndex[pid];
+            sizes[mode][0][pid] = static_cast<std::uint8_t>(1 + mode + row.dataBytes);
+            sizes[mode][1][pid] = static_cast<std::uint8_t>(1 + mode + (row.twoBytesWithFlag ? 2 : row.dataBytes));
+        }
+    return sizes;
 }();
 
-// Copies the data bytes of one entry, at most four by the table, without a library call.
+// Copies the data bytes of one entry (one, two or four by the table) without a library call.
 void copyDataBytes(std::uint8_t (&to)[15], const std::uint8_t* from, std::uint32_t count)
 {
-    switch (count) {
-    case 4:
-        to[3] = from[3];
-        [[fallthrough]];
-    case 3:
-        to[2] = from[2];
-        [[fallthrough]];
-    case 2:
-        to[1] = from[1];
-        [[fallthrough]];
-    case 1:
+    if (count == 2) {
         to[0] = from[0];
-        [[fallthrough]];
-    case 0:
-        break;
-    default:
+        to[1] = from[1];
+    } else if (count == 1) {
+        to[0] = from[0];
+    } else if (count == 4) {
+        std::memcpy(to, from, 4);
+    } else {
         std::memcpy(to, from, count < sizeof to ? count : sizeof to);
-        break;
     }
 }
 
@@ -390,6 +382,13 @@ void clearEntryFields(PidValue& value) noexcept
 {
     std::memset(reinterpret_cast<unsigned char*>(&value) + kEntryFieldsStart, 0,
                 sizeof(PidValue) - kEntryFieldsStart);
+}
+
+// convertIntoCleared for an entry of the walk with the row's own conversion. Out of line: the
+// walk's loop, which every PID goes through, then keeps its own values in registers.
+[[gnu::noinline]] void convertEntry(const PidRow& row, PidValue& value, const std::uint8_t* data)
+{
+    convertIntoCleared(row, {row.scale, row.offset, row.metricDecimals, row.englishDecimals}, value, data);
 }
 
 // The rows whose value comes from the first data byte alone (and, for the oxygen sensors, whose
@@ -508,20 +507,21 @@ int scaleTwoBytes(const std::uint8_t* data, char* text, std::int32_t* valueOut, 
 
 int formatTroubleCode(const std::uint8_t* data, char* text)
 {
-    const std::uint8_t copyData[2] = {data[0], data[1]};
-    if (copyData[0] == 0 && copyData[1] == 0) {
+    const std::uint8_t high = data[0];
+    const std::uint8_t low = data[1];
+    if (high == 0 && low == 0) {
         text[0] = '\0';
         return 0;
     }
+    // The letter from the top two bits, then four hexadecimal digits (the first of two bits).
     constexpr char kTypes[4] = {'P', 'C', 'B', 'U'};
-    const char cType = kTypes[copyData[0] >> 6];
-    TextBuilder os(text, 6);
-    os.putChar(cType)
-        .putChar(hexDigit((copyData[0] >> 4) & 0x03))
-        .putChar(hexDigit(copyData[0] & 0x0F))
-        .putChar(hexDigit(copyData[1] >> 4))
-        .putChar(hexDigit(copyData[1] & 0x0F))
-        .apply(TextBuilder::ends);
+    constexpr const char* kDigits = "0123456789ABCDEF";
+    text[0] = kTypes[high >> 6];
+    text[1] = kDigits[(high >> 4) & 0x03];
+    text[2] = kDigits[high & 0x0F];
+    text[3] = kDigits[low >> 4];
+    text[4] = kDigits[low & 0x0F];
+    text[5] = '\0';
     return 0;
 }
 
@@ -548,36 +548,35 @@ int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t*
     value.ecu = ecu;
     value.timeStamp = timeStamp;
     const std::uint32_t dataStart = value.mode == 1 ? 1 : 2;
+    const std::uint8_t* const sizes = kEntrySizes[value.mode - 1][twoByteFuelTrim != 0 ? 1 : 0].data();
 
     int result = 1;
-    // The protocol is the message's: asked once, not for every PID.
-    const bool isCan = isCanProtocol(protocol);
-    const std::array<std::uint8_t, 256>& entryDataBytes = kEntryDataBytes[twoByteFuelTrim != 0 ? 1 : 0];
-    std::uint32_t position = 1;
-    while (position < length) {
-        const std::uint8_t pid = response[position];
-        // The PID's row gives what PidInfo::init would: the entry's size and the conversion.
-        const PidRow& row = rowOf(pid);
+    const std::uint8_t* entry = response + 1;
+    const std::uint8_t* const end = response + length;
+    // A response of the older protocols carries one PID: the walk ends after the first. The
+    // protocol is the message's, asked once.
+    const std::uint8_t* const last = isCanProtocol(protocol) || entry == end ? end : entry + 1;
+    while (entry < last) {
+        const std::uint8_t pid = *entry;
         // An entry that the response ends inside is not decoded: its missing bytes would be
         // whatever lies beyond the message. The walk ends there.
-        const auto size = static_cast<std::uint32_t>(1 + entryDataBytes[pid]) + (dataStart - 1);
-        if (size > length - position) {
+        const std::uint32_t size = sizes[pid];
+        if (size > static_cast<std::size_t>(end - entry)) {
             break;
         }
+        // The PID's row gives what PidInfo::init would: the entry's size and the conversion.
+        const PidRow& row = rowOf(pid);
+        const std::uint8_t* const data = entry + dataStart;
         value.pid = pid;
-        const std::uint8_t* data = response + position + dataStart;
         clearEntryFields(value);
         if (isOneByteRow(row))
             oneByte.copyInto(row, value, data);
-        else
-            convertIntoCleared(row, {row.scale, row.offset, row.metricDecimals, row.englishDecimals}, value, data);
-        result = 0;
+        else if (row.source != Source::nothing)
+            convertEntry(row, value, data);
         copyDataBytes(value.rawData, data, size - dataStart);
+        result = 0;
         handler.notify(value);
-        if (!isCan) {
-            break; // a response of the older protocols carries one PID
-        }
-        position += size;
+        entry += size;
     }
     return result;
 }
