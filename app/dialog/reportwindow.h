@@ -47,8 +47,9 @@ WindowPlace placeWithin(const QRect& available, const QSize& wanted, const QMarg
 // The report of one recording on screen, a window of its own beside the export dialog: the
 // report's figures, tables and charts, and the buttons Vehicle… (dyno runs: load a vehicle
 // file and build the report again with its inputs), Add… (more recordings of the kind, chosen
-// or dropped on the window, to compare with this one), Save Report… (the HTML report or comparison through a save dialog)
-// and Close. It keeps the report it shows, so that what is saved is what is seen.
+// or dropped on the window, to compare with this one), Save Report… (the HTML report or
+// comparison through a save dialog) and Close. It keeps the report it shows, so that what is
+// saved is what is seen.
 class ReportWindow : public QDialog {
     Q_OBJECT
 
