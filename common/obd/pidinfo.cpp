@@ -411,7 +411,8 @@ constexpr std::size_t kOneByteRows = [] {
 // and byte, under 100 KiB in all.
 class OneByteConversions {
 public:
-    OneByteConversions() noexcept
+    // Out of line, so that the walk, where the table is made at its first use, keeps a small frame.
+    [[gnu::noinline]] OneByteConversions() noexcept
     {
         std::size_t slot = 0;
         for (std::size_t r = 0; r < std::size(kPidTable); ++r) {
