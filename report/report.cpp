@@ -74,8 +74,9 @@ void buildRun(Report& report, Recording& recording, MessageSink& sink)
     // Without times the values are still listed, numbered as they were recorded.
     report.samples.reserve(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double seconds = report.timesKnown ? static_cast<double>(samples[i].ticks) / report.ticksPerSecond
-                                                 : static_cast<double>(i);
+        const double seconds = report.timesKnown
+                                   ? static_cast<double>(samples[i].ticks) / report.ticksPerSecond
+                                   : static_cast<double>(i);
         report.samples.push_back({seconds, static_cast<double>(samples[i].value)});
     }
     if (!report.timesKnown)
