@@ -19,7 +19,7 @@ namespace quillon {
 // The version of the tables and views, kept in PRAGMA user_version: raised whenever a table or
 // column is added, renamed or removed or changes its meaning. A database of an older version is
 // refused as one of a newer is: its tables lack what this program writes.
-inline constexpr int kDatabaseSchemaVersion = 3;
+inline constexpr int kDatabaseSchemaVersion = 4;
 
 class DatabaseError : public std::exception {
 public:
@@ -46,6 +46,8 @@ public:
     // The same for a text that stays where it is until the statement has run.
     void bindTextKept(int index, std::string_view text);
     void bindBlob(int index, const void* bytes, std::size_t count);
+    // The same for bytes that stay where they are until the statement has run.
+    void bindBlobKept(int index, const void* bytes, std::size_t count);
     void bindNull(int index);
 
     // Steps once: true while a row is there to read.
@@ -55,6 +57,8 @@ public:
     void run();
     // Resets the statement and clears its parameters.
     void reset();
+    // Makes every parameter NULL.
+    void clearBindings() noexcept;
     std::int64_t columnInt(int column) const;
     std::string columnText(int column) const;
 
@@ -95,13 +99,16 @@ public:
     void finish();
 
 private:
+    // A cell in 64 bytes, so that a batch's cells take few cache lines; a text longer than
+    // kTextSize bytes is kept in longTexts_ at the cell's place.
     struct Cell {
         enum class Kind : std::uint8_t { null, integer, real, text, longText, blob } kind = Kind::null;
         std::uint8_t length = 0;
-        std::int64_t integer = 0;
-        double real = 0;
+        union {
+            std::int64_t integer = 0;
+            double real;
+        };
         char text[kTextSize];
-        std::string longText;
     };
 
     Cell& cell(std::size_t column) noexcept { return cells_[rows_ * columns_ + column - 1]; }
@@ -113,6 +120,7 @@ private:
     std::size_t columns_;
     std::size_t rows_ = 0; // rows kept
     std::vector<Cell> cells_;
+    std::vector<std::string> longTexts_;
     SqliteStatement full_;
 };
 

@@ -68,10 +68,7 @@ std::string figures(const IndexEntry& entry)
 
 std::string titlesOf(const IndexEntry& entry)
 {
-    std::string text;
-    for (const std::string& title : entry.titles)
-        if (!title.empty())
-            text += (text.empty() ? "" : " \u00B7 ") + title;
+    const std::string text = joinedTitles(entry.titles, " \u00B7 ");
     return text.empty() ? std::string("(no title)") : text;
 }
 
@@ -111,8 +108,8 @@ std::string indexHtml(const std::vector<IndexEntry>& entries)
     for (const IndexEntry& entry : entries)
         unread += entry.read ? 0 : 1;
     HtmlPage page("Recordings", PageKind::index);
-    std::string count =
-        std::to_string(entries.size()) + (entries.size() == 1 ? " recording" : " recordings") + ", newest first";
+    std::string count = std::to_string(entries.size()) +
+                        (entries.size() == 1 ? " recording" : " recordings") + ", newest first";
     if (unread != 0)
         count += "; " + std::to_string(unread) + " could not be read";
     page.raw("<h1>Recordings</h1>\n<p class=\"count\">" + count + ".</p>\n</header>\n<ol>\n");

@@ -74,8 +74,9 @@ void buildRun(Report& report, Recording& recording, MessageSink& sink)
     // Without times the values are still listed, numbered as they were recorded.
     report.samples.reserve(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double seconds = report.timesKnown ? static_cast<double>(samples[i].ticks) / report.ticksPerSecond
-                                                 : static_cast<double>(i);
+        const double seconds = report.timesKnown
+                                   ? static_cast<double>(samples[i].ticks) / report.ticksPerSecond
+                                   : static_cast<double>(i);
         report.samples.push_back({seconds, static_cast<double>(samples[i].value)});
     }
     if (!report.timesKnown)
@@ -142,6 +143,19 @@ std::string firstTitle(const std::vector<std::string>& titles)
         if (!title.empty())
             return title;
     return {};
+}
+
+std::string joinedTitles(const std::vector<std::string>& titles, std::string_view separator)
+{
+    std::string out;
+    for (const std::string& title : titles) {
+        if (title.empty())
+            continue;
+        if (!out.empty())
+            out += separator;
+        out += title;
+    }
+    return out;
 }
 
 std::optional<ReportKind> reportKindOf(std::uint32_t type)

@@ -42,16 +42,18 @@ ReportChart powerChart(const DynoResult& dyno)
     // The raw points and the bands first, so that the curves are drawn over them.
     chart.series = {raw, powerBand, torqueBand, wheelPower, enginePower, wheelTorque, engineTorque};
     if (dyno.peakPower)
-        chart.marks.push_back({dyno.peakPower->rpm, dyno.peakPower->engineKw, YAxisSide::Left, ChartColour::Red,
-                               fixed(dyno.peakPower->engineKw, 1) + " kW @ " + fixed(dyno.peakPower->rpm, 0) + " rpm"});
+        chart.marks.push_back(
+            {dyno.peakPower->rpm, dyno.peakPower->engineKw, YAxisSide::Left, ChartColour::Red,
+             fixed(dyno.peakPower->engineKw, 1) + " kW @ " + fixed(dyno.peakPower->rpm, 0) + " rpm"});
     if (dyno.peakTorque)
-        chart.marks.push_back({dyno.peakTorque->rpm, dyno.peakTorque->engineNm, YAxisSide::Right, ChartColour::Blue,
-                               fixed(dyno.peakTorque->engineNm, 1) + " N\u00B7m @ " + fixed(dyno.peakTorque->rpm, 0) +
-                                   " rpm"});
-    return {"Engine and wheel power (left axis) and torque (right axis) over engine speed; shaded: the "
-            "uncertainty of the engine's curves (about 95 %); grey points: engine power from the recorded engine "
-            "speed before smoothing.",
-            chart};
+        chart.marks.push_back(
+            {dyno.peakTorque->rpm, dyno.peakTorque->engineNm, YAxisSide::Right, ChartColour::Blue,
+             fixed(dyno.peakTorque->engineNm, 1) + " N\u00B7m @ " + fixed(dyno.peakTorque->rpm, 0) + " rpm"});
+    return {
+        "Engine and wheel power (left axis) and torque (right axis) over engine speed; shaded: the "
+        "uncertainty of the engine's curves (about 95 %); grey points: engine power from the recorded engine "
+        "speed before smoothing.",
+        chart};
 }
 
 ReportChart rpmChart(const Report& report)
@@ -74,15 +76,18 @@ ReportChart rpmChart(const Report& report)
     if (pull) {
         ChartSeries smooth{"Smoothed pull", {}, SeriesStyle::Line, YAxisSide::Left, ChartColour::Red};
         std::vector<DynoPoint> byTime = report.dyno->curve;
-        std::sort(byTime.begin(), byTime.end(), [](const DynoPoint& a, const DynoPoint& b) { return a.seconds < b.seconds; });
+        std::sort(byTime.begin(), byTime.end(),
+                  [](const DynoPoint& a, const DynoPoint& b) { return a.seconds < b.seconds; });
         for (const DynoPoint& point : byTime)
             smooth.points.push_back({point.seconds - start, point.rpm});
         chart.series.push_back(smooth);
     }
-    return {pull ? "Recorded engine speed over the time from the start of the pull; the red line is the pull that "
-                   "the power curve is computed from."
-                 : "Recorded engine speed over the time from the first sample.",
-            chart};
+    return {
+        pull
+            ? "Recorded engine speed over the time from the start of the pull; the red line is the pull that "
+              "the power curve is computed from."
+            : "Recorded engine speed over the time from the first sample.",
+        chart};
 }
 
 ReportChart speedChart(const Report& report)
@@ -96,7 +101,8 @@ ReportChart speedChart(const Report& report)
     ChartSeries points{"Recorded (whole km/h)", {}, SeriesStyle::Points, YAxisSide::Left, ChartColour::Grey};
     ChartSeries line{"", {}, SeriesStyle::Line, YAxisSide::Left, ChartColour::Blue};
     std::vector<Sample> byTime = report.samples;
-    std::sort(byTime.begin(), byTime.end(), [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
+    std::sort(byTime.begin(), byTime.end(),
+              [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
     for (const Sample& sample : byTime) {
         points.points.push_back({sample.seconds - start, sample.value});
         line.points.push_back({sample.seconds - start, sample.value});
@@ -104,17 +110,18 @@ ReportChart speedChart(const Report& report)
     chart.series = {line, points};
     for (const IntervalFigure& figure : run.intervals)
         if (figure.seconds && figure.fromKmh == 0)
-            chart.marks.push_back({*figure.seconds + (run.rolloutApplied ? run.rolloutSeconds : 0), figure.toKmh,
-                                   YAxisSide::Left, ChartColour::Red,
+            chart.marks.push_back({*figure.seconds + (run.rolloutApplied ? run.rolloutSeconds : 0),
+                                   figure.toKmh, YAxisSide::Left, ChartColour::Red,
                                    std::string(figure.name) + " " + fixed(*figure.seconds, 2) + " s"});
     for (const DistanceFigure& figure : run.distances)
         if (figure.seconds && figure.kmhAtMark && std::string_view(figure.name) == "1/4 mile")
-            chart.marks.push_back({*figure.seconds + (run.rolloutApplied ? run.rolloutSeconds : 0), *figure.kmhAtMark,
-                                   YAxisSide::Left, ChartColour::Green,
+            chart.marks.push_back({*figure.seconds + (run.rolloutApplied ? run.rolloutSeconds : 0),
+                                   *figure.kmhAtMark, YAxisSide::Left, ChartColour::Green,
                                    std::string(figure.name) + " " + fixed(*figure.seconds, 2) + " s"});
-    return {"Recorded speed over the time from the start; marks at the intervals from a standstill and at the "
-            "quarter mile.",
-            chart};
+    return {
+        "Recorded speed over the time from the start; marks at the intervals from a standstill and at the "
+        "quarter mile.",
+        chart};
 }
 
 void pidCharts(const ScanReport& scan, bool hasTimes, std::vector<ReportChart>& charts)

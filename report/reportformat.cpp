@@ -19,7 +19,8 @@ std::string fixed(double value, int decimals)
     // is at most 1 + 15 + 1 + 17 characters: the buffer always holds it.
     decimals = std::clamp(decimals, 0, kMostDecimals);
     std::array<char, 64> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
     if (result.ec != std::errc())
         return std::string(kTooLargeText);
     std::string out(text.data(), result.ptr);

@@ -25,7 +25,8 @@ void titles(HtmlPage& page, const Report& report)
     std::vector<std::pair<std::string, std::string>> rows;
     for (std::size_t i = 0; i < report.titles.size(); ++i)
         if (!report.titles[i].empty())
-            rows.push_back({report.titles.size() == 1 ? "Title" : "Title " + std::to_string(i + 1), report.titles[i]});
+            rows.push_back(
+                {report.titles.size() == 1 ? "Title" : "Title " + std::to_string(i + 1), report.titles[i]});
     if (rows.empty())
         page.none("The recording has no titles.");
     rows.push_back({"Created", dateText(report.createdDate)});
@@ -79,8 +80,8 @@ void dynoInputs(HtmlPage& page, const Report& report)
         {"Correction", std::string(correctionName(setup.air.correction))},
         {"Air temperature", fixed(setup.air.temperatureC, 1) + " \u00B0C (" +
                                 fixed(setup.air.temperatureC * 9 / 5 + 32, 1) + " \u00B0F)"},
-        {"Air pressure", fixed(setup.air.pressureHpa, 2) + " hPa (" + fixed(setup.air.pressureHpa * 0.0295300, 2) +
-                             " inHg)"},
+        {"Air pressure",
+         fixed(setup.air.pressureHpa, 2) + " hPa (" + fixed(setup.air.pressureHpa * 0.0295300, 2) + " inHg)"},
         {"Humidity", fixed(setup.air.humidityPercent, 0) + " %"},
         {"Smoothing window", setup.smoothingSeconds ? fixed(*setup.smoothingSeconds, 2) + " s"
                                                     : std::string("chosen from the pull")},
@@ -127,9 +128,9 @@ void dynoBody(HtmlPage& page, const Report& report)
     dynoInputs(page, report);
     page.section("Quality");
     const DynoQuality& q = dyno.quality;
-    page.element("p", "Samples every " + fixed(q.meanIntervalSeconds * 1000, 1) + " ms on average; engine speed in steps of " +
-                          fixed(q.resolutionRpm, 0) + " rpm; " + fixed(q.noiseRpm, 1) +
-                          " rpm (RMS) of noise about the smooth rise; smoothed over " +
+    page.element("p", "Samples every " + fixed(q.meanIntervalSeconds * 1000, 1) +
+                          " ms on average; engine speed in steps of " + fixed(q.resolutionRpm, 0) + " rpm; " +
+                          fixed(q.noiseRpm, 1) + " rpm (RMS) of noise about the smooth rise; smoothed over " +
                           fixed(dyno.smoothing.seconds, 2) + " s (" + dyno.smoothing.method + ").");
     if (!q.warning.empty())
         page.element("p", q.warning, "warn");
@@ -148,18 +149,20 @@ void accelerationBody(HtmlPage& page, const Report& report)
         return;
     }
     page.element("p", std::string(run.start == StartKind::Standstill ? "Standing start" : "Rolling start") +
-                          (run.rolloutApplied ? ", with the rollout of the first foot (" +
-                                                    fixed(run.rolloutSeconds, 3) + " s) subtracted, as drag strips time it"
-                                              : "") +
+                          (run.rolloutApplied
+                               ? ", with the rollout of the first foot (" + fixed(run.rolloutSeconds, 3) +
+                                     " s) subtracted, as drag strips time it"
+                               : "") +
                           ". Top speed " +
                           (run.topSpeedAtCeiling ? std::string(limitText(FigureLimit::Ceiling))
                                                  : speedText(run.topSpeedKmh)) +
                           ".");
     std::vector<std::vector<std::string>> intervals;
     for (const IntervalFigure& figure : run.intervals)
-        intervals.push_back({kKeptCell + std::string(figure.name),
-                             figure.seconds ? number(*figure.seconds, 2) + " s" : std::string(limitText(figure.limit)),
-                             figure.seconds ? "\u00B1 " + fixed(figure.uncertaintySeconds, 2) + " s" : std::string()});
+        intervals.push_back(
+            {kKeptCell + std::string(figure.name),
+             figure.seconds ? number(*figure.seconds, 2) + " s" : std::string(limitText(figure.limit)),
+             figure.seconds ? "\u00B1 " + fixed(figure.uncertaintySeconds, 2) + " s" : std::string()});
     page.table({"Interval", "Time", "Uncertainty"}, intervals);
     std::vector<std::vector<std::string>> distances;
     for (const DistanceFigure& figure : run.distances)
@@ -180,13 +183,14 @@ void accelerationBody(HtmlPage& page, const Report& report)
                 {"Samples", std::to_string(report.samples.size()) + ", every " +
                                 fixed(run.sampleIntervalSeconds * 1000, 0) + " ms (median)"},
                 {"Speed readings", "whole km/h"}});
-    page.element("p", "The times are read on a speed trace fitted to the whole-km/h readings between the samples "
-                      "around each speed, not at the first sample past it. A standing start is placed from a model of "
-                      "the launch (the drive taken up over up to 0.4 s, then an even acceleration) held against the "
-                      "first readings, a reading of 0 km/h meaning below half a km/h. The trap speed is the mean over "
-                      "the last 66 ft before the mark, as a drag strip measures it. Each figure's uncertainty is what "
-                      "the sample interval and the 1 km/h steps leave; a speed of 255 km/h, the largest a recording "
-                      "holds, is no measurement.");
+    page.element(
+        "p", "The times are read on a speed trace fitted to the whole-km/h readings between the samples "
+             "around each speed, not at the first sample past it. A standing start is placed from a model of "
+             "the launch (the drive taken up over up to 0.4 s, then an even acceleration) held against the "
+             "first readings, a reading of 0 km/h meaning below half a km/h. The trap speed is the mean over "
+             "the last 66 ft before the mark, as a drag strip measures it. Each figure's uncertainty is what "
+             "the sample interval and the 1 km/h steps leave; a speed of 255 km/h, the largest a recording "
+             "holds, is no measurement.");
 }
 
 std::string optionalText(const std::optional<std::string>& text)
@@ -244,12 +248,14 @@ void status(HtmlPage& page, const ScanReport& v)
     if (!v.readiness.empty())
         page.element("p", "Readiness: " + readinessText(v), incompleteMonitors(v).empty() ? "" : "warn");
     for (const EcuStatus& unit : v.statuses) {
-        page.element("h3", "Readiness of " + unit.ecu + " (" + std::string(ignitionName(unit.status.ignition)) +
-                               " ignition)");
+        page.element("h3", "Readiness of " + unit.ecu + " (" +
+                               std::string(ignitionName(unit.status.ignition)) + " ignition)");
         std::vector<std::vector<std::string>> rows;
         for (const ReadinessMonitor& monitor : unit.status.monitors)
             rows.push_back({std::string(monitor.name), monitor.supported ? "supported" : "not supported",
-                            !monitor.supported ? "-" : (monitor.complete.value_or(false) ? "complete" : "NOT complete")});
+                            !monitor.supported
+                                ? "-"
+                                : (monitor.complete.value_or(false) ? "complete" : "NOT complete")});
         page.table({"Monitor", "Supported", "Complete"}, rows);
     }
 }
@@ -267,7 +273,8 @@ void codes(HtmlPage& page, const char* heading, const std::optional<std::vector<
     }
     std::vector<std::vector<std::string>> rows;
     for (const TroubleCode& code : *list)
-        rows.push_back({code.code, code.ecu, code.info ? code.info->description : std::string("not a trouble code")});
+        rows.push_back(
+            {code.code, code.ecu, code.info ? code.info->description : std::string("not a trouble code")});
     page.table({"Code", "Control unit", "Description"}, rows);
 }
 
@@ -284,15 +291,17 @@ void tests(HtmlPage& page, const ScanReport& v)
             page.element("p", "Failed: " + failedTestText(*test), "warn");
         std::vector<std::vector<std::string>> rows;
         for (const MonitorTest& test : *v.testResults)
-            rows.push_back({test.ecu, test.monitor, test.test, test.valueText, test.minText, test.maxText, test.unit,
-                            std::string(verdictName(test.verdict))});
-        page.table({"Control unit", "Monitor", "Test", "Value", "Minimum", "Maximum", "Unit", "Result"}, rows);
+            rows.push_back({test.ecu, test.monitor, test.test, test.valueText, test.minText, test.maxText,
+                            test.unit, std::string(verdictName(test.verdict))});
+        page.table({"Control unit", "Monitor", "Test", "Value", "Minimum", "Maximum", "Unit", "Result"},
+                   rows);
     }
     if (!v.oxygenSensorTests.empty()) {
         page.element("h3", "Oxygen sensors (mode 5)");
         std::vector<std::vector<std::string>> rows;
         for (const OxygenSensorTest& test : v.oxygenSensorTests)
-            rows.push_back({test.ecu, test.test, std::to_string(test.sensor), test.value, test.min, test.max, test.unit});
+            rows.push_back({test.ecu, test.test, std::to_string(test.sensor), test.value, test.min, test.max,
+                            test.unit});
         page.table({"Control unit", "Test", "Sensor", "Value", "Minimum", "Maximum", "Unit"}, rows);
     }
     if (!v.controlAnswers.empty()) {
@@ -321,12 +330,13 @@ void freezeFrames(HtmlPage& page, const ScanReport& v)
         return;
     }
     for (const FreezeFrame& frame : v.freezeFrames) {
-        page.element("h3", "Stored by " + (frame.code ? *frame.code : std::string("an unknown code")) + " (" + frame.ecu +
-                               ")");
+        page.element("h3", "Stored by " + (frame.code ? *frame.code : std::string("an unknown code")) + " (" +
+                               frame.ecu + ")");
         std::vector<std::vector<std::string>> rows;
         for (const PidReading& reading : frame.values)
-            rows.push_back({reading.name, reading.text + (reading.metricUnit.empty() ? "" : " " + reading.metricUnit),
-                            reading.english ? fixed(*reading.english, 1) + " " + reading.englishUnit : std::string()});
+            rows.push_back(
+                {reading.name, reading.text + (reading.metricUnit.empty() ? "" : " " + reading.metricUnit),
+                 reading.english ? fixed(*reading.english, 1) + " " + reading.englishUnit : std::string()});
         page.table({"Value", "Metric", "English"}, rows);
     }
 }
@@ -348,21 +358,24 @@ void pids(HtmlPage& page, const Report& report)
         const int d = pid.metricDecimals;
         std::string count(1, kNumberCell);
         count += std::to_string(pid.count);
-        rows.push_back({pid.name, pid.ecu, pid.metricUnit, count,
-                        pid.metric ? stat(&ValueStats::min, pid.metric, d) : pid.firstText,
-                        stat(&ValueStats::max, pid.metric, d),
-                        pid.metric ? number(pid.metric->mean, d + 1) : std::string(), pid.firstText, pid.lastText,
-                        pid.english ? pidValueText(pid.english->min, pid.englishDecimals) + " to " +
-                                          pidValueText(pid.english->max, pid.englishDecimals) + " " + pid.englishUnit
-                                    : std::string()});
+        rows.push_back(
+            {pid.name, pid.ecu, pid.metricUnit, count,
+             pid.metric ? stat(&ValueStats::min, pid.metric, d) : pid.firstText,
+             stat(&ValueStats::max, pid.metric, d),
+             pid.metric ? number(pid.metric->mean, d + 1) : std::string(), pid.firstText, pid.lastText,
+             pid.english ? pidValueText(pid.english->min, pid.englishDecimals) + " to " +
+                               pidValueText(pid.english->max, pid.englishDecimals) + " " + pid.englishUnit
+                         : std::string()});
     }
-    page.table({"PID", "Control unit", "Unit", "Values", "Minimum", "Maximum", "Mean", "First", "Last", "English"},
-               rows);
-    page.element("p",
-                 report.kind == ReportKind::liveData
-                     ? "Each chart shows one PID against the sample number of its values: the log holds no times."
-                     : "Each chart shows one PID against the sample number of its values, as the export numbers them.",
-                 "none");
+    page.table(
+        {"PID", "Control unit", "Unit", "Values", "Minimum", "Maximum", "Mean", "First", "Last", "English"},
+        rows);
+    page.element(
+        "p",
+        report.kind == ReportKind::liveData
+            ? "Each chart shows one PID against the sample number of its values: the log holds no times."
+            : "Each chart shows one PID against the sample number of its values, as the export numbers them.",
+        "none");
     charts(page, report, true);
 }
 
@@ -398,7 +411,9 @@ void vehicleBody(HtmlPage& page, const Report& report)
         }
         page.table({"Mode", "PID", "Asked", "Answered", "Refused"}, rows);
     }
-    page.element("p", std::to_string(report.frameCount) + (report.kind == ReportKind::liveData ? " frames decoded." : " frames logged."),
+    page.element("p",
+                 std::to_string(report.frameCount) +
+                     (report.kind == ReportKind::liveData ? " frames decoded." : " frames logged."),
                  "none");
 }
 

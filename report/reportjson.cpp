@@ -144,7 +144,8 @@ json accelerationJson(const Report& report)
     out["rolloutSeconds"] = run.rolloutSeconds;
     // A top reading at the ceiling is no measurement of the top speed.
     out["topSpeedKmh"] = run.topSpeedAtCeiling ? json(nullptr) : json(run.topSpeedKmh);
-    out["topSpeedReason"] = run.topSpeedAtCeiling ? json(std::string(limitText(FigureLimit::Ceiling))) : json(nullptr);
+    out["topSpeedReason"] =
+        run.topSpeedAtCeiling ? json(std::string(limitText(FigureLimit::Ceiling))) : json(nullptr);
     out["sampleIntervalSeconds"] = run.sampleIntervalSeconds;
     json intervals = json::object();
     json distances = json::object();
@@ -169,8 +170,9 @@ json accelerationJson(const Report& report)
                                          {"kmh", orNull(figure.kmh)},
                                          {"kmhAtMark", *figure.kmhAtMark}}
                                   : json(nullptr);
-        uncertainty[name] = reached ? json{{"seconds", figure.uncertaintySeconds}, {"kmh", figure.uncertaintyKmh}}
-                                    : json(nullptr);
+        uncertainty[name] = reached
+                                ? json{{"seconds", figure.uncertaintySeconds}, {"kmh", figure.uncertaintyKmh}}
+                                : json(nullptr);
     }
     out["intervals"] = std::move(intervals);
     out["distances"] = std::move(distances);

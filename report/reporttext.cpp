@@ -9,19 +9,6 @@ namespace quillon::analysis {
 
 namespace {
 
-std::string joinedTitles(const Report& report)
-{
-    std::string out;
-    for (const std::string& title : report.titles) {
-        if (title.empty())
-            continue;
-        if (!out.empty())
-            out += " | ";
-        out += title;
-    }
-    return out;
-}
-
 void dynoLines(const Report& report, std::string& out)
 {
     if (!report.dyno) {
@@ -44,8 +31,8 @@ void dynoLines(const Report& report, std::string& out)
     const auto atEnd = [](bool end) { return end ? "; " + std::string(kPeakAtEndOfPull) : std::string(); };
     if (dyno.peakPower)
         out += "Peak power:  " + powerWithin(dyno.peakPower->engineKw, u.engineKw) + " at the engine, " +
-               powerText(dyno.peakPower->wheelKw) + " at the wheels, at " + rpmWithin(dyno.peakPower->rpm, u.powerRpm) +
-               atEnd(dyno.peakPower->atEndOfPull) + "\n";
+               powerText(dyno.peakPower->wheelKw) + " at the wheels, at " +
+               rpmWithin(dyno.peakPower->rpm, u.powerRpm) + atEnd(dyno.peakPower->atEndOfPull) + "\n";
     if (dyno.peakTorque)
         out += "Peak torque: " + torqueWithin(dyno.peakTorque->engineNm, u.engineNm) + " at the engine, " +
                torqueText(dyno.peakTorque->wheelNm) + " at the wheels, at " +
@@ -65,15 +52,17 @@ void accelerationLines(const Report& report, std::string& out)
         out += std::string(problemText(run.problem)) + "\n";
         return;
     }
-    out += std::string(run.start == StartKind::Standstill ? "Standing start" : "Rolling start") +
-           (run.rolloutApplied ? ", rollout of the first foot subtracted" : "") + "; top speed " +
-           (run.topSpeedAtCeiling ? std::string(limitText(FigureLimit::Ceiling)) : speedText(run.topSpeedKmh)) +
-           "\n";
+    out +=
+        std::string(run.start == StartKind::Standstill ? "Standing start" : "Rolling start") +
+        (run.rolloutApplied ? ", rollout of the first foot subtracted" : "") + "; top speed " +
+        (run.topSpeedAtCeiling ? std::string(limitText(FigureLimit::Ceiling)) : speedText(run.topSpeedKmh)) +
+        "\n";
     for (const IntervalFigure& figure : run.intervals)
-        out += std::string(figure.name) + ": " +
-               (figure.seconds ? fixed(*figure.seconds, 2) + " s \u00B1 " + fixed(figure.uncertaintySeconds, 2)
-                               : std::string(limitText(figure.limit))) +
-               "\n";
+        out +=
+            std::string(figure.name) + ": " +
+            (figure.seconds ? fixed(*figure.seconds, 2) + " s \u00B1 " + fixed(figure.uncertaintySeconds, 2)
+                            : std::string(limitText(figure.limit))) +
+            "\n";
     // A distance with its trap speed (the mean over the last 66 ft) and the speed at the mark.
     for (const DistanceFigure& figure : run.distances) {
         out += std::string(figure.name) + ": ";
@@ -104,7 +93,8 @@ void listLines(std::string& out, std::string_view heading, const std::vector<std
         out += "  " + item + "\n";
 }
 
-void codeLines(std::string& out, std::string_view heading, const std::optional<std::vector<TroubleCode>>& list)
+void codeLines(std::string& out, std::string_view heading,
+               const std::optional<std::vector<TroubleCode>>& list)
 {
     std::vector<std::string> items;
     if (list)
@@ -129,7 +119,8 @@ void vehicleLines(const Report& report, std::string& out)
     if (scan.storedCodeCount)
         out += ", " + std::to_string(*scan.storedCodeCount) + " stored codes reported";
     out += "\n";
-    out += "Readiness: " + (scan.readiness.empty() ? std::string("not recorded") : readinessText(scan)) + "\n";
+    out +=
+        "Readiness: " + (scan.readiness.empty() ? std::string("not recorded") : readinessText(scan)) + "\n";
     codeLines(out, "Stored codes:", scan.storedCodes);
     codeLines(out, "Pending codes:", scan.pendingCodes);
     if (!scan.otherCodes.empty())
@@ -156,7 +147,7 @@ void vehicleLines(const Report& report, std::string& out)
 std::string reportText(const Report& report)
 {
     std::string out = escapedText(report.source) + ": " + std::string(reportKindName(report.kind));
-    const std::string titles = joinedTitles(report);
+    const std::string titles = joinedTitles(report.titles, " | ");
     if (!titles.empty())
         out += " \u2014 " + escapedText(titles);
     out += "\n";

@@ -222,8 +222,9 @@ struct StatField {
     bool shown;
 };
 constexpr StatField kStatFields[] = {
-    {"min", &ValueStats::min, true},     {"max", &ValueStats::max, true},   {"mean", &ValueStats::mean, false},
-    {"first", &ValueStats::first, true}, {"last", &ValueStats::last, true},
+    {"min", &ValueStats::min, true},    {"max", &ValueStats::max, true},
+    {"mean", &ValueStats::mean, false}, {"first", &ValueStats::first, true},
+    {"last", &ValueStats::last, true},
 };
 
 void putStats(json& into, const std::optional<ValueStats>& stats, std::uint8_t decimals)

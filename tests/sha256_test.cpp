@@ -43,5 +43,34 @@ TEST(Sha256, TestMessagesWholeAndInPieces)
                 << c.message.size() << " bytes in pieces of " << piece;
 }
 
+// The processor's instructions and the portable code, on messages of every length up to a few
+// blocks and on long ones, fed whole and in pieces.
+TEST(Sha256, ProcessorInstructionsGiveThePortableDigest)
+{
+    if (!Sha256::hasProcessorInstructions())
+        GTEST_SKIP() << "this processor has no SHA-256 instructions";
+    std::uint32_t seed = 12345;
+    std::string bytes;
+    for (int i = 0; i < 70000; ++i) {
+        seed = seed * 1664525 + 1013904223;
+        bytes += static_cast<char>(seed >> 24);
+    }
+    const auto digest = [&](Sha256::Engine engine, std::size_t length, std::size_t piece) {
+        Sha256 hash(engine);
+        for (std::size_t at = 0; at < length; at += piece)
+            hash.update(bytes.data() + at, std::min(piece, length - at));
+        return hash.finishHex();
+    };
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 0; length <= 300; ++length)
+        lengths.push_back(length);
+    for (const std::size_t length : {4095, 4096, 65536, 70000})
+        lengths.push_back(length);
+    for (const std::size_t length : lengths)
+        for (const std::size_t piece : {std::size_t{7}, std::size_t{64}, std::size_t{70000}})
+            EXPECT_EQ(digest(Sha256::Engine::best, length, piece), digest(Sha256::Engine::portable, length, piece))
+                << length << " bytes in pieces of " << piece;
+}
+
 } // namespace
 } // namespace quillon

@@ -496,14 +496,397 @@ std::string uncertaintyText(double share, const PeakUncertainty& u, double curve
         add("it holds only %.0f samples a second", perSecond);
     if (smoothing)
         add("the smoothing is held to %.2f s", *smoothing);
-    if (noise > 3 || why.empty())
+    if (noise > 3 || why.empty()) {
         add("the engine speed scatters by %.1f rpm (RMS)", noise);
-    if (why.find("scatters") != std::string::npos)
         add("on a rise of %.0f rpm/s", rise);
+    }
     std::snprintf(text.data(), text.size(),
                   "the recording cannot give the peaks better than ±%.1f %% (power ±%.1f kW, torque ±%.1f N·m): %s",
                   100 * share, u.engineKw, u.engineNm, why.c_str());
     return text.data();
+}
+
+// Where the pull lies in a recording, and what finding it found.
+struct PullFinding {
+    std::size_t begin = 0; // the pull's samples, [begin, end)
+    std::size_t end = 0;
+    double quantum = 1;       // the smallest step of the recorded engine speed, at most 1 rpm
+    std::vector<Fit> fits;    // of the pull's samples, over the finding width
+};
+
+// Finds the pull in the recording and fills the result's figures of it; false (with the
+// result's message saying why) where there is none.
+bool findPull(const Samples& samples, std::optional<double> smoothing, DynoResult& result, PullFinding& pull)
+{
+    const std::size_t n = samples.size();
+    if (n < kMinFitPoints) {
+        result.message = "too few samples for a dyno pull";
+        return false;
+    }
+    const double width = smoothing.value_or(findingWidth(samples, result.quality.meanIntervalSeconds));
+    const std::vector<Fit> whole = localFits(samples, 0, n, width);
+    // Recordings hold whole rpm, so the quantum is at most 1 rpm; the smallest change seen is
+    // larger when nothing smaller happened (a clean, steep trace), and says nothing then.
+    pull.quantum = result.quality.rpmStep > 0 ? std::min(result.quality.rpmStep, 1.0) : 1.0;
+    const double threshold = std::max(kMinRiseRate, kQuantumRiseRate * pull.quantum / width);
+    Stretch rise;
+    if (!findRise(samples, whole, threshold, rise)) {
+        result.message = "the engine speed never rises by " + std::to_string(static_cast<int>(kMinPullRpm)) +
+                         " rpm or more: there is no dyno pull";
+        return false;
+    }
+    const double tolerance = 2 * pull.quantum + 3 * robustNoise(samples, 0, whole);
+    refineEnds(samples, rise, width, tolerance, pull.begin, pull.end);
+    if (pull.end - pull.begin < kMinFitPoints) {
+        result.message = "the dyno pull has too few samples";
+        return false;
+    }
+    result.pullFound = true;
+    result.pullBegin = pull.begin;
+    result.pullEnd = pull.end;
+    pull.fits = localFits(samples, pull.begin, pull.end, width);
+    result.startRpm = pull.fits.front().value;
+    result.endRpm = pull.fits.back().value;
+    result.pullStartSeconds = samples[pull.begin].seconds;
+    result.pullEndSeconds = samples[pull.end - 1].seconds;
+    result.pullSeconds = result.pullEndSeconds - result.pullStartSeconds;
+    if (result.pullSeconds > 0)
+        result.rpmPerSecond = (result.endRpm - result.startRpm) / result.pullSeconds;
+    return true;
+}
+
+// The fits of the curve: the samples of the pull at full load, [a, b), fitted from their own
+// samples only.
+struct CurveFits {
+    std::size_t a = 0;
+    std::size_t b = 0;
+    double noise = 0;     // rpm, RMS
+    double perSecond = 0; // samples a second
+    std::vector<WindowFit> fits;
+    std::vector<WindowFit> narrower; // one width narrower, for the bias of the width
+};
+
+// Fits the pull at full load, over the width given or widths chosen from its data, and fills
+// the result's noise and smoothing.
+CurveFits fitCurve(const Samples& samples, const PullFinding& pull, std::optional<double> smoothing,
+                   DynoResult& result)
+{
+    CurveFits curve;
+    std::size_t& a = curve.a;
+    std::size_t& b = curve.b;
+    a = pull.begin;
+    while (a < pull.end && samples[a].seconds < result.pullStartSeconds + kFullLoadSeconds)
+        ++a;
+    b = pull.end;
+    while (b > a && samples[b - 1].seconds > result.pullEndSeconds - kLiftOffSeconds)
+        --b;
+    if (b - a < kMinFitPoints) {
+        a = pull.begin;
+        b = pull.end;
+    }
+    curve.noise = std::max(differenceNoise(samples, a, b), result.quality.resolutionRpm / std::sqrt(12.0));
+    result.quality.noiseRpm = curve.noise;
+    const double curveSeconds = samples[b - 1].seconds - samples[a].seconds;
+    curve.perSecond = curveSeconds > 0 ? static_cast<double>(b - a - 1) / curveSeconds : 0;
+    if (smoothing) {
+        curve.fits = fixedFits(samples, a, b, *smoothing, kDegree);
+        curve.narrower = fixedFits(samples, a, b, *smoothing / kNarrowerRatio, kDegree);
+        result.smoothing = {"fixed", *smoothing};
+        return curve;
+    }
+    const double narrowest =
+        std::max(kNarrowestSeconds, curve.perSecond > 0 ? kNarrowestIntervals / curve.perSecond : 0.0);
+    const double widest = std::max(narrowest, std::min(kWidestShare * curveSeconds, kWidestSeconds));
+    curve.fits = adaptiveFits(samples, a, b, curve.noise, narrowest, widest, kAgreement, kDegree, &curve.narrower);
+    std::vector<double> widths(curve.fits.size());
+    for (std::size_t k = 0; k < curve.fits.size(); ++k)
+        widths[k] = curve.fits[k].width;
+    result.smoothing = {"adaptive", medianOf(widths)};
+    return curve;
+}
+
+// The half-widths of a point's engine power and torque: what one standard deviation of the
+// fit's value and of its slope does to them, and what the width may cost (the bias its fit
+// shows against the fit one width narrower).
+void fillBands(const Model& model, const WindowFit& window, const Fit& below, double noise, DynoPoint& point)
+{
+    const Fit& fit = window.fit;
+    const Model::Out out = model.at(fit.value, fit.slope);
+    const Model::Out bySlope = model.at(fit.value, fit.slope + noise * std::sqrt(window.slopeVariance));
+    const Model::Out byValue = model.at(fit.value + noise * std::sqrt(window.valueVariance), fit.slope);
+    const Model::Out byWidth = model.at(below.value, below.slope);
+    point.engineKwBand = std::hypot(kCoverage * std::hypot(bySlope.engineKw - out.engineKw,
+                                                           byValue.engineKw - out.engineKw),
+                                    kBiasPerDifference * (byWidth.engineKw - out.engineKw));
+    point.engineNmBand = std::hypot(kCoverage * std::hypot(bySlope.engineNm - out.engineNm,
+                                                           byValue.engineNm - out.engineNm),
+                                    kBiasPerDifference * (byWidth.engineNm - out.engineNm));
+}
+
+// Where the car would have to accelerate faster than tyres grip: the first sample of the curve
+// there and the most acceleration from it on; at is `none` where there is no such sample.
+struct GripLost {
+    std::size_t at = 0;
+    double acceleration = 0;
+};
+
+// The result's curve, in time order: each sample of the curve with its fit and, with the car's
+// inputs, its force, powers, torques and their bands.
+GripLost fillCurve(const Samples& samples, const CurveFits& curve, const Model* model, std::size_t none,
+                   DynoResult& result)
+{
+    const std::vector<double> raw = rawRates(samples, curve.a, curve.b);
+    GripLost lost{none, 0};
+    result.curve.resize(curve.b - curve.a);
+    for (std::size_t i = curve.a; i < curve.b; ++i) {
+        const WindowFit& window = curve.fits[i - curve.a];
+        const Fit& fit = window.fit;
+        DynoPoint& point = result.curve[i - curve.a];
+        point.sample = i;
+        point.seconds = samples[i].seconds;
+        point.rawRpm = samples[i].value;
+        point.rpm = fit.value;
+        point.rpmPerSecond = fit.slope;
+        point.omega = fit.value * kRadPerRpm;
+        if (model == nullptr)
+            continue;
+        const Model::Out out = model->at(fit.value, fit.slope);
+        point.speedMps = out.speed;
+        point.accelerationMps2 = out.acceleration;
+        point.forceN = out.force;
+        point.wheelKw = out.wheelKw;
+        point.wheelNm = out.wheelNm;
+        point.engineKw = out.engineKw;
+        point.engineNm = out.engineNm;
+        const Model::Out rawOut = model->at(samples[i].value, raw[i - curve.a]);
+        point.rawEngineKw = rawOut.engineKw;
+        point.rawEngineNm = rawOut.engineNm;
+        fillBands(*model, window, curve.narrower[i - curve.a].fit, curve.noise, point);
+        if (out.acceleration > kMaxGripAcceleration && lost.at == none)
+            lost.at = i;
+        if (lost.at != none)
+            lost.acceleration = std::max(lost.acceleration, out.acceleration);
+    }
+    return lost;
+}
+
+// The warning of a pull that slips: a sudden jump of the engine speed or, failing that, an
+// acceleration of the car beyond grip, whichever comes first.
+void noteSlip(const Samples& samples, const PullFinding& pull, const GripLost& lost, DynoQuality& quality)
+{
+    std::size_t flareAt = pull.end;
+    const bool flare =
+        findFlare(samples, pull.begin, pull.end, robustNoise(samples, pull.begin, pull.fits), pull.quantum, flareAt);
+    if (flare && flareAt <= lost.at) {
+        quality.slip = true;
+        quality.slipRpm = samples[flareAt].value;
+        quality.warning = slipText(quality.slipRpm, "a sudden jump");
+    } else if (lost.at != pull.end) {
+        quality.slip = true;
+        quality.slipRpm = samples[lost.at].value;
+        std::array<char, 64> how{};
+        std::snprintf(how.data(), how.size(), "as if the car accelerated at %.1f g", lost.acceleration / kGravity);
+        quality.warning = slipText(quality.slipRpm, how.data());
+    }
+}
+
+// The peaks as read from the curve (in rising rpm) and from the fits one width narrower.
+struct PeakReading {
+    // The points the fit supports, and their engine speeds, powers and torques: a point whose
+    // window came out narrow carries the noise of a narrow window, and would stand above the
+    // curve.
+    std::vector<std::size_t> used;
+    std::vector<double> rpms;
+    std::vector<double> kws;
+    std::vector<double> nms;
+    double kwShare = 0;
+    double nmShare = 0;
+    PeakFound kwPeak;
+    PeakFound nmPeak;
+    PeakFound kwBelow;
+    PeakFound nmBelow;
+    double kwValue = 0; // the power peak of no width
+};
+
+PeakReading readPeaks(const std::vector<DynoPoint>& curve, const CurveFits& fits, const Model& model)
+{
+    PeakReading reading;
+    reading.used = supportedPoints(curve);
+    const std::size_t count = reading.used.size();
+    reading.rpms.resize(count);
+    reading.kws.resize(count);
+    reading.nms.resize(count);
+    std::vector<double> rpmsBelow(count);
+    std::vector<double> kwsBelow(count);
+    std::vector<double> nmsBelow(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const DynoPoint& point = curve[reading.used[k]];
+        reading.rpms[k] = point.rpm;
+        reading.kws[k] = point.engineKw;
+        reading.nms[k] = point.engineNm;
+        const Fit& below = fits.narrower[point.sample - fits.a].fit;
+        const Model::Out out = model.at(below.value, below.slope);
+        rpmsBelow[k] = below.value;
+        kwsBelow[k] = out.engineKw;
+        nmsBelow[k] = out.engineNm;
+    }
+    const auto topOf = [](const std::vector<double>& values) {
+        return static_cast<std::size_t>(std::max_element(values.begin(), values.end()) - values.begin());
+    };
+    const std::size_t kwTop = topOf(reading.kws);
+    const std::size_t nmTop = topOf(reading.nms);
+    reading.kwShare = peakShare(reading.kws[kwTop], curve[reading.used[kwTop]].engineKwBand);
+    reading.nmShare = peakShare(reading.nms[nmTop], curve[reading.used[nmTop]].engineNmBand);
+    reading.kwPeak = peakOf(reading.rpms, reading.kws, reading.kwShare);
+    reading.nmPeak = peakOf(reading.rpms, reading.nms, reading.nmShare);
+    reading.kwBelow = peakOf(rpmsBelow, kwsBelow, reading.kwShare);
+    reading.nmBelow = peakOf(rpmsBelow, nmsBelow, reading.nmShare);
+    // A power peak is a smooth maximum, where the fits' bias grows with the fourth power of their
+    // width: the peaks of the two widths give the peak of no width. A torque peak often sits at a
+    // corner of the curve (boost arriving), where the bias follows no such law.
+    reading.kwValue = reading.kwBelow.value + (reading.kwBelow.value - reading.kwPeak.value) / kExtrapolation;
+    return reading;
+}
+
+// The peaks of replicates of the pull.
+struct PeakReplicates {
+    std::vector<double> kw;
+    std::vector<double> kwRpm;
+    std::vector<double> nm;
+    std::vector<double> nmRpm;
+};
+
+// The replicates: each sample's own residual, widened by the share its fit took of it (its
+// leverage), given a random sign, laid onto the fitted trace and carried through the same fits
+// and the same peak finding near the peaks. Signs rather than draws from all residuals keep the
+// noise where it is: the rounding of the times to ticks is noise in proportion to the rise,
+// larger at the top of a pull than at its start.
+PeakReplicates replicatePeaks(const Samples& samples, const CurveFits& curve, const std::vector<DynoPoint>& points,
+                              const PeakReading& reading, const Model& model)
+{
+    const std::size_t a = curve.a;
+    const std::size_t b = curve.b;
+    std::vector<double> residuals(b - a);
+    bool scattered = false;
+    for (std::size_t i = a; i < b; ++i) {
+        const double leverage = std::min(curve.fits[i - a].valueVariance, kMostLeverage);
+        residuals[i - a] = (samples[i].value - curve.fits[i - a].fit.value) / std::sqrt(1 - leverage);
+        scattered = scattered || residuals[i - a] != 0;
+    }
+    // The points near either peak, in rising rpm: each peak's points and as many again either side.
+    const std::size_t count = reading.used.size();
+    const auto around = [&](const PeakFound& peak) {
+        const std::size_t extra = peak.hi - peak.lo + 2 * kMinFitPoints;
+        const std::size_t from = peak.lo > extra ? peak.lo - extra : 0;
+        const std::size_t to = std::min(count - 1, peak.hi + extra);
+        std::vector<std::size_t> near;
+        for (std::size_t k = from; k <= to; ++k)
+            near.push_back(k);
+        return near;
+    };
+    const std::vector<std::size_t> kwNear = around(reading.kwPeak);
+    const std::vector<std::size_t> nmNear = around(reading.nmPeak);
+    const double work = static_cast<double>(b - a + kwNear.size() + nmNear.size());
+    const int replicates = std::clamp(static_cast<int>(kReplicateBudget / work), kFewestReplicates, kReplicates);
+    Perturbation perturbation(samples, a, b);
+    Draws draws(0x5EED + (b - a));
+    std::vector<double> drawn(b - a);
+    std::vector<double> rpmSet;
+    std::vector<double> valueSet;
+    const auto peakOfReplicate = [&](const std::vector<std::size_t>& near, const std::vector<WindowFit>& from,
+                                     bool torque, double share) {
+        rpmSet.resize(near.size());
+        valueSet.resize(near.size());
+        for (std::size_t k = 0; k < near.size(); ++k) {
+            const WindowFit& window = from[points[reading.used[near[k]]].sample - a];
+            const Fit change = perturbation.change(window);
+            const Model::Out out = model.at(window.fit.value + change.value, window.fit.slope + change.slope);
+            rpmSet[k] = window.fit.value + change.value;
+            valueSet[k] = torque ? out.engineNm : out.engineKw;
+        }
+        return peakOf(rpmSet, valueSet, share);
+    };
+    PeakReplicates peaks;
+    for (int r = 0; r < replicates && scattered; ++r) {
+        for (std::size_t k = 0; k < drawn.size(); ++k)
+            drawn[k] = draws.below(2) == 0 ? residuals[k] : -residuals[k];
+        perturbation.load(drawn);
+        const PeakFound kw = peakOfReplicate(kwNear, curve.fits, false, reading.kwShare);
+        const PeakFound kwBelow = peakOfReplicate(kwNear, curve.narrower, false, reading.kwShare);
+        peaks.kw.push_back(kwBelow.value + (kwBelow.value - kw.value) / kExtrapolation);
+        peaks.kwRpm.push_back(kw.rpm);
+        const PeakFound nm = peakOfReplicate(nmNear, curve.fits, true, reading.nmShare);
+        peaks.nm.push_back(nm.value);
+        peaks.nmRpm.push_back(nm.rpm);
+    }
+    return peaks;
+}
+
+// The half-widths about the peaks as read: the replicates' spread and their offset from the
+// peaks, the bias of the width, and on a flat top how far the curve stays within the figure's
+// uncertainty of its peak (the engine speed of the peak is no better known than that).
+PeakUncertainty uncertaintyOf(const PeakReading& reading, const PeakReplicates& peaks, double resolutionRpm)
+{
+    const auto halfWidth = [](const std::vector<double>& values, double estimate) {
+        if (values.empty())
+            return 0.0;
+        double sum = 0;
+        for (double v : values)
+            sum += (v - estimate) * (v - estimate);
+        return kCoverage * std::sqrt(sum / static_cast<double>(values.size()));
+    };
+    const auto bias = [](double wide, double narrow) { return kBiasPerDifference * std::abs(wide - narrow); };
+    const auto combined = [](double spread, double offset, double floor) {
+        return std::max(kMargin * std::hypot(spread, offset), floor);
+    };
+    const PeakFound& kwPeak = reading.kwPeak;
+    const PeakFound& nmPeak = reading.nmPeak;
+    PeakUncertainty u;
+    u.engineKw = combined(halfWidth(peaks.kw, reading.kwValue), std::abs(reading.kwValue - kwPeak.value),
+                          kFloorShare * reading.kwValue);
+    u.powerRpm =
+        combined(halfWidth(peaks.kwRpm, kwPeak.rpm), bias(kwPeak.rpm, reading.kwBelow.rpm), resolutionRpm);
+    u.engineNm = combined(halfWidth(peaks.nm, nmPeak.value), bias(nmPeak.value, reading.nmBelow.value),
+                          kFloorShare * nmPeak.value);
+    u.torqueRpm =
+        combined(halfWidth(peaks.nmRpm, nmPeak.rpm), bias(nmPeak.rpm, reading.nmBelow.rpm), resolutionRpm);
+    const std::vector<double>& rpms = reading.rpms;
+    const auto flatness = [&](const std::vector<double>& values, const PeakFound& peak, double half) {
+        std::size_t lo = peak.lo;
+        std::size_t hi = peak.hi;
+        while (lo > 0 && values[lo - 1] >= peak.value - half)
+            --lo;
+        while (hi + 1 < values.size() && values[hi + 1] >= peak.value - half)
+            ++hi;
+        return std::max(peak.rpm - rpms[lo], rpms[hi] - peak.rpm);
+    };
+    u.powerRpm = std::max(u.powerRpm, flatness(reading.kws, kwPeak, u.engineKw));
+    u.torqueRpm = std::max(u.torqueRpm, flatness(reading.nms, nmPeak, u.engineNm));
+    return u;
+}
+
+// Adds to the quality's warning where the peaks cannot be given within kPromisedShare, with
+// why: what the curve covers once its unsupported ends are gone, its rate, noise and rise.
+void warnIfUnsure(const DynoResult& result, const CurveFits& curve, std::optional<double> smoothing,
+                  DynoQuality& quality)
+{
+    const PeakUncertainty& u = *result.uncertainty;
+    const double share = std::max(u.engineKw / std::max(result.peakPower->engineKw, 1e-9),
+                                  u.engineNm / std::max(result.peakTorque->engineNm, 1e-9));
+    if (share <= kPromisedShare)
+        return;
+    double first = result.curve.front().seconds;
+    double last = first;
+    for (const DynoPoint& point : result.curve) {
+        first = std::min(first, point.seconds);
+        last = std::max(last, point.seconds);
+    }
+    const double fullLoadSeconds = last - first;
+    const double rise =
+        fullLoadSeconds > 0 ? (result.curve.back().rpm - result.curve.front().rpm) / fullLoadSeconds : 0;
+    const std::string text =
+        uncertaintyText(share, u, fullLoadSeconds, curve.perSecond, curve.noise, rise, smoothing);
+    quality.warning = quality.warning.empty() ? text : quality.warning + "; " + text;
 }
 
 DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup& air,
@@ -519,138 +902,14 @@ DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup
     result.correctionFactor = correctionFactor(air);
     fillQuality(samples, result.quality);
 
-    const std::size_t n = samples.size();
-    if (n < kMinFitPoints) {
-        result.message = "too few samples for a dyno pull";
+    PullFinding pull;
+    if (!findPull(samples, smoothing, result, pull))
         return result;
-    }
-    const double width = smoothing.value_or(findingWidth(samples, result.quality.meanIntervalSeconds));
-    const std::vector<Fit> whole = localFits(samples, 0, n, width);
-    // Recordings hold whole rpm, so the quantum is at most 1 rpm; the smallest change seen is
-    // larger when nothing smaller happened (a clean, steep trace), and says nothing then.
-    const double quantum = result.quality.rpmStep > 0 ? std::min(result.quality.rpmStep, 1.0) : 1.0;
-    const double threshold = std::max(kMinRiseRate, kQuantumRiseRate * quantum / width);
-    Stretch rise;
-    if (!findRise(samples, whole, threshold, rise)) {
-        result.message = "the engine speed never rises by " + std::to_string(static_cast<int>(kMinPullRpm)) +
-                         " rpm or more: there is no dyno pull";
-        return result;
-    }
-    const double tolerance = 2 * quantum + 3 * robustNoise(samples, 0, whole);
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    refineEnds(samples, rise, width, tolerance, begin, end);
-    if (end - begin < kMinFitPoints) {
-        result.message = "the dyno pull has too few samples";
-        return result;
-    }
-
-    result.pullFound = true;
-    result.pullBegin = begin;
-    result.pullEnd = end;
-    const std::vector<Fit> pullFits = localFits(samples, begin, end, width);
-    result.startRpm = pullFits.front().value;
-    result.endRpm = pullFits.back().value;
-    result.pullStartSeconds = samples[begin].seconds;
-    result.pullEndSeconds = samples[end - 1].seconds;
-    result.pullSeconds = result.pullEndSeconds - result.pullStartSeconds;
-    if (result.pullSeconds > 0)
-        result.rpmPerSecond = (result.endRpm - result.startRpm) / result.pullSeconds;
-
-    // The curve: the pull at full load, fitted from its own samples only.
-    std::size_t a = begin;
-    while (a < end && samples[a].seconds < result.pullStartSeconds + kFullLoadSeconds)
-        ++a;
-    std::size_t b = end;
-    while (b > a && samples[b - 1].seconds > result.pullEndSeconds - kLiftOffSeconds)
-        --b;
-    if (b - a < kMinFitPoints) {
-        a = begin;
-        b = end;
-    }
-    DynoQuality& quality = result.quality;
-    const double noise =
-        std::max(differenceNoise(samples, a, b), quality.resolutionRpm / std::sqrt(12.0));
-    quality.noiseRpm = noise;
-    const double curveSeconds = samples[b - 1].seconds - samples[a].seconds;
-    const double perSecond = curveSeconds > 0 ? static_cast<double>(b - a - 1) / curveSeconds : 0;
-    std::vector<WindowFit> fits;
-    std::vector<WindowFit> narrower;
-    if (smoothing) {
-        fits = fixedFits(samples, a, b, *smoothing, kDegree);
-        narrower = fixedFits(samples, a, b, *smoothing / kNarrowerRatio, kDegree);
-        result.smoothing = {"fixed", *smoothing};
-    } else {
-        const double narrowest = std::max(kNarrowestSeconds, perSecond > 0 ? kNarrowestIntervals / perSecond : 0.0);
-        const double widest = std::max(narrowest, std::min(kWidestShare * curveSeconds, kWidestSeconds));
-        fits = adaptiveFits(samples, a, b, noise, narrowest, widest, kAgreement, kDegree, &narrower);
-        std::vector<double> widths(fits.size());
-        for (std::size_t k = 0; k < fits.size(); ++k)
-            widths[k] = fits[k].width;
-        result.smoothing = {"adaptive", medianOf(widths)};
-    }
-    const std::vector<double> raw = rawRates(samples, a, b);
-
+    const CurveFits curve = fitCurve(samples, pull, smoothing, result);
     const bool power = result.missing.empty();
     const Model model = power ? modelOf(car, result.airDensity, result.correctionFactor) : Model{};
-    std::size_t slipAt = end;
-    double maxAcceleration = 0;
-    result.curve.resize(b - a);
-    for (std::size_t i = a; i < b; ++i) {
-        const WindowFit& window = fits[i - a];
-        const Fit& fit = window.fit;
-        DynoPoint& point = result.curve[i - a];
-        point.sample = i;
-        point.seconds = samples[i].seconds;
-        point.rawRpm = samples[i].value;
-        point.rpm = fit.value;
-        point.rpmPerSecond = fit.slope;
-        point.omega = fit.value * kRadPerRpm;
-        if (!power)
-            continue;
-        const Model::Out out = model.at(fit.value, fit.slope);
-        point.speedMps = out.speed;
-        point.accelerationMps2 = out.acceleration;
-        point.forceN = out.force;
-        point.wheelKw = out.wheelKw;
-        point.wheelNm = out.wheelNm;
-        point.engineKw = out.engineKw;
-        point.engineNm = out.engineNm;
-        const Model::Out rawOut = model.at(samples[i].value, raw[i - a]);
-        point.rawEngineKw = rawOut.engineKw;
-        point.rawEngineNm = rawOut.engineNm;
-        // What one standard deviation of the fit's value and of its slope does to the figures.
-        const Model::Out bySlope = model.at(fit.value, fit.slope + noise * std::sqrt(window.slopeVariance));
-        const Model::Out byValue = model.at(fit.value + noise * std::sqrt(window.valueVariance), fit.slope);
-        point.engineKwBand = kCoverage * std::hypot(bySlope.engineKw - out.engineKw, byValue.engineKw - out.engineKw);
-        point.engineNmBand = kCoverage * std::hypot(bySlope.engineNm - out.engineNm, byValue.engineNm - out.engineNm);
-        // And what the width may cost: the bias its fit shows against the fit one width narrower.
-        const Fit& below = narrower[i - a].fit;
-        const Model::Out byWidth = model.at(below.value, below.slope);
-        point.engineKwBand = std::hypot(point.engineKwBand, kBiasPerDifference * (byWidth.engineKw - out.engineKw));
-        point.engineNmBand = std::hypot(point.engineNmBand, kBiasPerDifference * (byWidth.engineNm - out.engineNm));
-        if (out.acceleration > kMaxGripAcceleration && slipAt == end) {
-            slipAt = i;
-            maxAcceleration = out.acceleration;
-        }
-        if (slipAt != end)
-            maxAcceleration = std::max(maxAcceleration, out.acceleration);
-    }
-
-    std::size_t flareAt = end;
-    const bool flare = findFlare(samples, begin, end, robustNoise(samples, begin, pullFits), quantum, flareAt);
-    if (flare && flareAt <= slipAt) {
-        quality.slip = true;
-        quality.slipRpm = samples[flareAt].value;
-        quality.warning = slipText(quality.slipRpm, "a sudden jump");
-    } else if (slipAt != end) {
-        quality.slip = true;
-        quality.slipRpm = samples[slipAt].value;
-        std::array<char, 64> how{};
-        std::snprintf(how.data(), how.size(), "as if the car accelerated at %.1f g",
-                      maxAcceleration / kGravity);
-        quality.warning = slipText(quality.slipRpm, how.data());
-    }
+    const GripLost lost = fillCurve(samples, curve, power ? &model : nullptr, pull.end, result);
+    noteSlip(samples, pull, lost, result.quality);
 
     if (power)
         trimUnsupported(result.curve);
@@ -659,170 +918,18 @@ DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup
     if (!power)
         return result;
 
-    // The peaks are read from the points the fit supports: a point whose window came out
-    // narrow carries the noise of a narrow window, and would stand above the curve.
-    const std::vector<std::size_t> used = supportedPoints(result.curve);
-    const std::size_t count = used.size();
-    std::vector<double> rpms(count);
-    std::vector<double> kws(count);
-    std::vector<double> nms(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        rpms[k] = result.curve[used[k]].rpm;
-        kws[k] = result.curve[used[k]].engineKw;
-        nms[k] = result.curve[used[k]].engineNm;
-    }
-    const auto topOf = [](const std::vector<double>& values) {
-        return static_cast<std::size_t>(std::max_element(values.begin(), values.end()) - values.begin());
-    };
-    const std::size_t kwTop = topOf(kws);
-    const std::size_t nmTop = topOf(nms);
-    const double kwShare = peakShare(kws[kwTop], result.curve[used[kwTop]].engineKwBand);
-    const double nmShare = peakShare(nms[nmTop], result.curve[used[nmTop]].engineNmBand);
-    const PeakFound kwPeak = peakOf(rpms, kws, kwShare);
-    const PeakFound nmPeak = peakOf(rpms, nms, nmShare);
-    // The bias of the width: the same peaks from the narrower fits.
-    std::vector<double> rpmsBelow(count);
-    std::vector<double> kwsBelow(count);
-    std::vector<double> nmsBelow(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        const Fit& fit = narrower[result.curve[used[k]].sample - a].fit;
-        const Model::Out out = model.at(fit.value, fit.slope);
-        rpmsBelow[k] = fit.value;
-        kwsBelow[k] = out.engineKw;
-        nmsBelow[k] = out.engineNm;
-    }
-    const PeakFound kwBelow = peakOf(rpmsBelow, kwsBelow, kwShare);
-    const PeakFound nmBelow = peakOf(rpmsBelow, nmsBelow, nmShare);
-    // A power peak is a smooth maximum, where the fits' bias grows with the fourth power of their
-    // width: the peaks of the two widths give the peak of no width. A torque peak often sits at a
-    // corner of the curve (boost arriving), where the bias follows no such law; it is read as found.
-    const double kwValue = kwBelow.value + (kwBelow.value - kwPeak.value) / kExtrapolation;
-    result.peakPower = PowerPeak{kwValue * model.keep, kwValue, kwPeak.rpm, kwPeak.atEnd};
-
-    // The uncertainty of the peaks: each sample's own residual, widened by the share its fit
-    // took of it (its leverage), given a random sign, laid onto the fitted trace and carried
-    // through the same fits and the same peak finding near the peaks. Signs rather than draws
-    // from all residuals keep the noise where it is: the rounding of the times to ticks is noise
-    // in proportion to the rise, larger at the top of a pull than at its start.
-    std::vector<double> residuals(b - a);
-    bool scattered = false;
-    for (std::size_t i = a; i < b; ++i) {
-        const double leverage = std::min(fits[i - a].valueVariance, kMostLeverage);
-        residuals[i - a] = (samples[i].value - fits[i - a].fit.value) / std::sqrt(1 - leverage);
-        scattered = scattered || residuals[i - a] != 0;
-    }
-    // The points near either peak, in rising rpm: each peak's points and as many again either side.
-    std::vector<std::size_t> near;
-    const auto around = [&](const PeakFound& peak) {
-        const std::size_t extra = peak.hi - peak.lo + 2 * kMinFitPoints;
-        const std::size_t from = peak.lo > extra ? peak.lo - extra : 0;
-        const std::size_t to = std::min(count - 1, peak.hi + extra);
-        for (std::size_t k = from; k <= to; ++k)
-            near.push_back(k);
-    };
-    around(kwPeak);
-    std::vector<std::size_t> kwNear(near);
-    near.clear();
-    around(nmPeak);
-    std::vector<std::size_t> nmNear(near);
-    const double work = static_cast<double>(b - a + kwNear.size() + nmNear.size());
-    const int replicates =
-        std::clamp(static_cast<int>(kReplicateBudget / work), kFewestReplicates, kReplicates);
-    Perturbation perturbation(samples, a, b);
-    Draws draws(0x5EED + (b - a));
-    std::vector<double> drawn(b - a);
-    std::vector<double> kwStats, kwRpmStats, nmStats, nmRpmStats;
-    std::vector<double> rpmSet, valueSet;
-    const auto peakOfReplicate = [&](const std::vector<std::size_t>& points, const std::vector<WindowFit>& from,
-                                     bool torque, double share) {
-        rpmSet.resize(points.size());
-        valueSet.resize(points.size());
-        for (std::size_t k = 0; k < points.size(); ++k) {
-            const WindowFit& window = from[result.curve[used[points[k]]].sample - a];
-            const Fit change = perturbation.change(window);
-            const Model::Out out = model.at(window.fit.value + change.value, window.fit.slope + change.slope);
-            rpmSet[k] = window.fit.value + change.value;
-            valueSet[k] = torque ? out.engineNm : out.engineKw;
-        }
-        return peakOf(rpmSet, valueSet, share);
-    };
-    const auto replicate = [&](const std::vector<std::size_t>& points, bool torque, std::vector<double>& values,
-                               std::vector<double>& atRpm, double share) {
-        const PeakFound found = peakOfReplicate(points, fits, torque, share);
-        double value = found.value;
-        if (!torque) {
-            const PeakFound below = peakOfReplicate(points, narrower, torque, share);
-            value = below.value + (below.value - found.value) / kExtrapolation;
-        }
-        values.push_back(value);
-        atRpm.push_back(found.rpm);
-    };
-    for (int r = 0; r < replicates && scattered; ++r) {
-        for (std::size_t k = 0; k < drawn.size(); ++k)
-            drawn[k] = draws.below(2) == 0 ? residuals[k] : -residuals[k];
-        perturbation.load(drawn);
-        replicate(kwNear, false, kwStats, kwRpmStats, kwShare);
-        replicate(nmNear, true, nmStats, nmRpmStats, nmShare);
-    }
+    const PeakReading reading = readPeaks(result.curve, curve, model);
+    const PeakReplicates peaks = replicatePeaks(samples, curve, result.curve, reading, model);
+    result.peakPower = PowerPeak{reading.kwValue * model.keep, reading.kwValue, reading.kwPeak.rpm,
+                                 reading.kwPeak.atEnd};
     // The highest point of a noisy flat top stands above the top by the noise, and the replicates,
     // whose truth is the fitted curve, show by how much: the torque peak is taken down by that.
     // A power peak is a smooth maximum, whose bias the extrapolation of the widths takes out.
-    const double nmValue = nmStats.empty() ? nmPeak.value : 2 * nmPeak.value - meanOf(nmStats);
+    const PeakFound& nmPeak = reading.nmPeak;
+    const double nmValue = peaks.nm.empty() ? nmPeak.value : 2 * nmPeak.value - meanOf(peaks.nm);
     result.peakTorque = TorquePeak{nmValue * model.keep, nmValue, nmPeak.rpm, nmPeak.atEnd};
-    // Half-widths about the peaks as read: the replicates' spread and their offset from them.
-    const auto halfWidth = [](const std::vector<double>& values, double estimate) {
-        if (values.empty())
-            return 0.0;
-        double sum = 0;
-        for (double v : values)
-            sum += (v - estimate) * (v - estimate);
-        return kCoverage * std::sqrt(sum / static_cast<double>(values.size()));
-    };
-    const auto bias = [](double wide, double narrow) { return kBiasPerDifference * std::abs(wide - narrow); };
-    const auto combined = [](double spread, double offset, double floor) {
-        return std::max(kMargin * std::hypot(spread, offset), floor);
-    };
-    PeakUncertainty uncertainty;
-    uncertainty.engineKw = combined(halfWidth(kwStats, kwValue), std::abs(kwValue - kwPeak.value),
-                                    kFloorShare * kwValue);
-    uncertainty.powerRpm = combined(halfWidth(kwRpmStats, kwPeak.rpm), bias(kwPeak.rpm, kwBelow.rpm),
-                                    quality.resolutionRpm);
-    uncertainty.engineNm = combined(halfWidth(nmStats, nmPeak.value), bias(nmPeak.value, nmBelow.value),
-                                    kFloorShare * nmPeak.value);
-    uncertainty.torqueRpm = combined(halfWidth(nmRpmStats, nmPeak.rpm), bias(nmPeak.rpm, nmBelow.rpm),
-                                     quality.resolutionRpm);
-    // On a flat top the peak could lie anywhere the curve stays within the figure's uncertainty of
-    // it: the engine speed is no better known than that.
-    const auto flatness = [&](const std::vector<double>& values, const PeakFound& peak, double halfWidth) {
-        std::size_t lo = peak.lo;
-        std::size_t hi = peak.hi;
-        while (lo > 0 && values[lo - 1] >= peak.value - halfWidth)
-            --lo;
-        while (hi + 1 < count && values[hi + 1] >= peak.value - halfWidth)
-            ++hi;
-        return std::max(peak.rpm - rpms[lo], rpms[hi] - peak.rpm);
-    };
-    uncertainty.powerRpm = std::max(uncertainty.powerRpm, flatness(kws, kwPeak, uncertainty.engineKw));
-    uncertainty.torqueRpm = std::max(uncertainty.torqueRpm, flatness(nms, nmPeak, uncertainty.engineNm));
-    result.uncertainty = uncertainty;
-
-    // What the curve covers once its unsupported ends are gone: its time and its mean rise.
-    double first = result.curve.front().seconds;
-    double last = first;
-    for (const DynoPoint& point : result.curve) {
-        first = std::min(first, point.seconds);
-        last = std::max(last, point.seconds);
-    }
-    const double fullLoadSeconds = last - first;
-    const double curveRise =
-        fullLoadSeconds > 0 ? (result.curve.back().rpm - result.curve.front().rpm) / fullLoadSeconds : 0;
-    const double share =
-        std::max(uncertainty.engineKw / std::max(kwValue, 1e-9), uncertainty.engineNm / std::max(nmValue, 1e-9));
-    if (share > kPromisedShare) {
-        const std::string text =
-            uncertaintyText(share, uncertainty, fullLoadSeconds, perSecond, noise, curveRise, smoothing);
-        quality.warning = quality.warning.empty() ? text : quality.warning + "; " + text;
-    }
+    result.uncertainty = uncertaintyOf(reading, peaks, result.quality.resolutionRpm);
+    warnIfUnsure(result, curve, smoothing, result.quality);
     return result;
 }
 

@@ -10,8 +10,8 @@ namespace quillon::analysis {
 
 namespace {
 
-// Solves the symmetric system m·x = b by elimination with partial pivoting; false when it is
-// singular relative to its own scale.
+// Solves the symmetric system m·x = b for each of R right-hand sides by elimination with
+// partial pivoting; false when it is singular relative to its own scale.
 template <std::size_t N, std::size_t R>
 bool solveEach(std::array<std::array<double, N>, N> m, std::array<std::array<double, N>, R> b,
                std::array<std::array<double, N>, R>& x)
@@ -51,8 +51,7 @@ bool solveEach(std::array<std::array<double, N>, N> m, std::array<std::array<dou
     return true;
 }
 
-// Solves the symmetric system m·x = b by elimination with partial pivoting; false when it is
-// singular relative to its own scale.
+// The same for one right-hand side.
 template <std::size_t N>
 bool solve(const std::array<std::array<double, N>, N>& m, const std::array<double, N>& b, std::array<double, N>& x)
 {
@@ -97,15 +96,22 @@ PolynomialSums<D> PolynomialSums<D>::about(double shift) const
 
 namespace {
 
-// The normal equations of degree `degree` from the sums, solved for their right-hand side rhs.
-template <std::size_t D, std::size_t M>
-bool solveDegree(const PolynomialSums<D>& sums, const std::array<double, M>& rhs, std::array<double, M>& x)
+// The matrix of the normal equations of the polynomial with M coefficients: S[r][c] = s[r + c].
+template <std::size_t M, std::size_t D>
+std::array<std::array<double, M>, M> normalMatrix(const PolynomialSums<D>& sums)
 {
     std::array<std::array<double, M>, M> m{};
     for (std::size_t r = 0; r < M; ++r)
         for (std::size_t c = 0; c < M; ++c)
             m[r][c] = sums.s[r + c];
-    return solve<M>(m, rhs, x);
+    return m;
+}
+
+// The normal equations of the polynomial with M coefficients, solved for the right-hand side rhs.
+template <std::size_t D, std::size_t M>
+bool solveDegree(const PolynomialSums<D>& sums, const std::array<double, M>& rhs, std::array<double, M>& x)
+{
+    return solve<M>(normalMatrix<M>(sums), rhs, x);
 }
 
 template <std::size_t D, std::size_t M>
@@ -167,16 +173,12 @@ namespace {
 template <std::size_t M, std::size_t D>
 bool rowsOfDegree(const PolynomialSums<D>& sums, WindowFit& out)
 {
-    std::array<std::array<double, M>, M> m{};
-    for (std::size_t r = 0; r < M; ++r)
-        for (std::size_t c = 0; c < M; ++c)
-            m[r][c] = sums.s[r + c];
     std::array<std::array<double, M>, 2> unit{};
     unit[0][0] = 1;
     if constexpr (M > 1)
         unit[1][1] = 1;
     std::array<std::array<double, M>, 2> rows{};
-    if (!solveEach<M, 2>(m, unit, rows))
+    if (!solveEach<M, 2>(normalMatrix<M>(sums), unit, rows))
         return false;
     out.valueRow = {};
     out.slopeRow = {};
@@ -266,11 +268,12 @@ WindowFit SlidingFitOf<D>::at(std::size_t i, bool withRows)
             direct.add(u(j, ti), samples_[j].value - samples_[i].value, 1);
         out.lo = a;
         out.hi = b;
-        out.misfit = misfitOf(direct, b - a);
-        if (withRows)
+        if (withRows) {
+            out.misfit = misfitOf(direct, b - a);
             noiseRows(direct, degree_, samples_[i].value, out);
-        else
+        } else {
             out.fit = direct.fit(samples_[i].value, width_, degree_);
+        }
         return out;
     }
     if (std::abs(ti - origin_) > width_) {
@@ -286,11 +289,12 @@ WindowFit SlidingFitOf<D>::at(std::size_t i, bool withRows)
     const PolynomialSums<D> centred = sums_.about((ti - origin_) / width_);
     out.lo = lo_;
     out.hi = hi_;
-    out.misfit = misfitOf(centred, hi_ - lo_);
-    if (withRows)
+    if (withRows) {
+        out.misfit = misfitOf(centred, hi_ - lo_);
         noiseRows(centred, degree_, base_, out);
-    else
+    } else {
         out.fit = centred.fit(base_, width_, degree_);
+    }
     return out;
 }
 
@@ -530,45 +534,61 @@ std::vector<double> localNoise(const Samples& samples, std::size_t begin, std::s
 }
 
 Perturbation::Perturbation(const Samples& samples, std::size_t begin, std::size_t end)
-    : samples_(samples), begin_(begin), running_(end - begin + 1)
+    : samples_(samples), begin_(begin), running_(end - begin)
 {
-    const double first = samples[begin].seconds;
-    const double last = samples[end - 1].seconds;
-    origin_ = (first + last) / 2;
-    scale_ = std::max((last - first) / 2, 1e-9);
+    for (std::size_t from = begin; from < end; from += kBlock) {
+        const std::size_t to = std::min(end, from + kBlock);
+        const double first = samples[from].seconds;
+        const double last = samples[to - 1].seconds;
+        blocks_.push_back({(first + last) / 2, std::max((last - first) / 2, 1e-9)});
+    }
 }
 
 void Perturbation::load(const std::vector<double>& residuals)
 {
     std::array<double, 4> sum{};
-    running_[0] = sum;
-    for (std::size_t k = 0; k + 1 < running_.size(); ++k) {
-        const double x = (samples_[begin_ + k].seconds - origin_) / scale_;
+    for (std::size_t k = 0; k < running_.size(); ++k) {
+        if (k % kBlock == 0)
+            sum = {};
+        const Block& block = blocks_[k / kBlock];
+        const double x = (samples_[begin_ + k].seconds - block.origin) / block.scale;
         const double e = residuals[k];
         sum[0] += e;
         sum[1] += e * x;
         sum[2] += e * x * x;
         sum[3] += e * x * x * x;
-        running_[k + 1] = sum;
+        running_[k] = sum;
     }
 }
 
 LocalFit Perturbation::change(const WindowFit& fit) const
 {
-    const std::array<double, 4>& hi = running_[fit.hi - begin_];
-    const std::array<double, 4>& lo = running_[fit.lo - begin_];
-    std::array<double, 4> x{};
-    for (std::size_t k = 0; k < 4; ++k)
-        x[k] = hi[k] - lo[k];
-    // u = a·x + b for the window's centre and width, expanded.
-    const double a = scale_ / fit.width;
-    const double b = (origin_ - fit.centre) / fit.width;
-    const std::array<double, 4> r{x[0], a * x[1] + b * x[0], a * a * x[2] + 2 * a * b * x[1] + b * b * x[0],
-                                  a * a * a * x[3] + 3 * a * a * b * x[2] + 3 * a * b * b * x[1] + b * b * b * x[0]};
+    // r[k] = Σ e·u^k over the window, u = (t − centre) / width, gathered block by block: within a
+    // block u = a·x + b for the block's own x, and the powers of u are expanded in those of x.
+    std::array<double, 4> r{};
+    std::size_t k = fit.lo - begin_;
+    const std::size_t stop = fit.hi - begin_;
+    while (k < stop) {
+        const std::size_t blockStart = k - k % kBlock;
+        const std::size_t last = std::min(stop, blockStart + kBlock) - 1;
+        std::array<double, 4> x = running_[last];
+        if (k > blockStart) {
+            for (std::size_t p = 0; p < 4; ++p)
+                x[p] -= running_[k - 1][p];
+        }
+        const Block& block = blocks_[k / kBlock];
+        const double a = block.scale / fit.width;
+        const double b = (block.origin - fit.centre) / fit.width;
+        r[0] += x[0];
+        r[1] += a * x[1] + b * x[0];
+        r[2] += a * a * x[2] + 2 * a * b * x[1] + b * b * x[0];
+        r[3] += a * a * a * x[3] + 3 * a * a * b * x[2] + 3 * a * b * b * x[1] + b * b * b * x[0];
+        k = last + 1;
+    }
     LocalFit out;
-    for (std::size_t k = 0; k < 4; ++k) {
-        out.value += fit.valueRow[k] * r[k];
-        out.slope += fit.slopeRow[k] * r[k];
+    for (std::size_t p = 0; p < 4; ++p) {
+        out.value += fit.valueRow[p] * r[p];
+        out.slope += fit.slopeRow[p] * r[p];
     }
     return out;
 }

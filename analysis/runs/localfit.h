@@ -92,7 +92,7 @@ public:
     // lead is the share of the window before its sample: ½ centres it, less leans it forward.
     SlidingFitOf(const Samples& samples, std::size_t begin, std::size_t end, double width, std::size_t degree,
                  double lead = 0.5);
-    // The fit at sample i; without its noise rows (and variances) unless withRows.
+    // The fit at sample i; without its noise rows, variances and misfit unless withRows.
     WindowFit at(std::size_t i, bool withRows = true);
 
 private:
@@ -149,20 +149,29 @@ double differenceNoise(const Samples& samples, std::size_t begin, std::size_t en
 
 // What residuals of the samples in [begin, end) do to fits over windows within them: the
 // residuals' running sums are taken once, after which each fit's change costs the same
-// whatever its width.
+// whatever its width. The sums start again every kBlock samples, each block about its own
+// middle: sums of powers of the time about one origin for a whole long recording would lose
+// to rounding what a narrow window far from that origin needs.
 class Perturbation {
 public:
+    static constexpr std::size_t kBlock = 256;
+
     Perturbation(const Samples& samples, std::size_t begin, std::size_t end);
     // One residual per sample of [begin, end).
     void load(const std::vector<double>& residuals);
     LocalFit change(const WindowFit& fit) const;
 
 private:
+    struct Block {
+        double origin = 0; // s
+        double scale = 1;  // s
+    };
+
     const Samples& samples_;
     std::size_t begin_;
-    double origin_;
-    double scale_;
-    std::vector<std::array<double, 4>> running_; // Σ e·x^k before each sample, x = (t − origin) / scale
+    std::vector<Block> blocks_;
+    // Σ e·x^k from the start of its block up to and with each sample, x = (t − origin) / scale.
+    std::vector<std::array<double, 4>> running_;
 };
 
 } // namespace quillon::analysis

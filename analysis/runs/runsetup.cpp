@@ -119,6 +119,16 @@ double checkedNumber(const OptionInfo& option, double value, const std::string& 
 // (on a character's boundary), so that a long one does not become a long message.
 constexpr std::size_t kMostShownBytes = 40;
 
+// The length of the first `most` bytes of a longer text cut back to a character's boundary, so
+// that a cut never splits a UTF-8 sequence.
+std::size_t cutLength(std::string_view text, std::size_t most)
+{
+    std::size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return end;
+}
+
 // Control characters and invalid bytes are escaped, so that a message holds no NUL to cut it
 // short and nothing a terminal would act on.
 std::string shownQuoted(std::string_view text)
@@ -128,10 +138,7 @@ std::string shownQuoted(std::string_view text)
         out += escapedText(text);
         return out += '"';
     }
-    std::size_t end = kMostShownBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    out += escapedText(text.substr(0, end));
+    out += escapedText(text.substr(0, cutLength(text, kMostShownBytes)));
     return out += "\"…";
 }
 
@@ -419,10 +426,7 @@ SetupOptions readSetupOptions(std::string_view jsonText)
         // It repeats the text it last read, which may be long or hold any byte: cut and escaped.
         constexpr std::size_t kMostWhat = 200;
         if (what.size() > kMostWhat) {
-            std::size_t end = kMostWhat;
-            while (end > 0 && (static_cast<unsigned char>(what[end]) & 0xC0) == 0x80)
-                --end;
-            what.resize(end);
+            what.resize(cutLength(what, kMostWhat));
             what += "\u2026";
         }
         throw SetupError("the vehicle file is not valid JSON: " + escapedText(what));

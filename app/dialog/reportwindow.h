@@ -46,9 +46,10 @@ WindowPlace placeWithin(const QRect& available, const QSize& wanted, const QMarg
 
 // The report of one recording on screen, a window of its own beside the export dialog: the
 // report's figures, tables and charts, and the buttons Vehicle… (dyno runs: load a vehicle
-// file and build the report again with its inputs), Add… (another recording of the kind, to
-// compare with this one), Save Report… (the HTML report or comparison through a save dialog)
-// and Close. It keeps the report it shows, so that what is saved is what is seen.
+// file and build the report again with its inputs), Add… (more recordings of the kind, chosen
+// or dropped on the window, to compare with this one), Save Report… (the HTML report or
+// comparison through a save dialog) and Close. It keeps the report it shows, so that what is
+// saved is what is seen.
 class ReportWindow : public QDialog {
     Q_OBJECT
 
@@ -78,6 +79,13 @@ public:
     QPushButton* saveButton() const noexcept { return saveButton_; }
     QPushButton* closeButton() const noexcept { return closeButton_; }
 
+    // Shows the comparison of this recording (the first, which every difference is against)
+    // with every recording added before and those at paths, in order, read with the same inputs.
+    // They go in all together or not at all: when one is refused, is of another kind, or the
+    // comparison would go beyond six, its message is shown and the window stays as it was.
+    // True when they were added.
+    bool addRecordings(const std::vector<std::string>& paths);
+
 public slots:
     // Asks for a vehicle file and, when it holds valid inputs, reads the recording again with
     // them. A file or recording that fails keeps the report shown, with its message.
@@ -88,14 +96,6 @@ public slots:
     // Asks for more recordings (one or several chosen at once) and adds them all, as
     // addRecordings does.
     void onAdd();
-
-public:
-    // Shows the comparison of this recording (the first, which every difference is against)
-    // with every recording added before and those at paths, in order, read with the same inputs.
-    // They go in all together or not at all: when one is refused, is of another kind, or the
-    // comparison would go beyond six, its message is shown and the window stays as it was.
-    // True when they were added.
-    bool addRecordings(const std::vector<std::string>& paths);
 
 protected:
     // Files dragged onto the window are added to the comparison.

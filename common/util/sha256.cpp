@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUILLON_SHA_INSTRUCTIONS 1
+#endif
+
 namespace quillon {
 
 namespace {
@@ -28,9 +33,110 @@ constexpr std::uint32_t rotateRight(std::uint32_t x, int n) noexcept
     return (x >> n) | (x << (32 - n));
 }
 
+// The portable compression of count blocks into state.
+void compressPortable(std::array<std::uint32_t, 8>& state, const std::uint8_t* blocks, std::size_t count) noexcept
+{
+    for (; count > 0; --count, blocks += 64) {
+        std::uint32_t w[64];
+        for (int i = 0; i < 16; ++i)
+            w[i] = (std::uint32_t{blocks[4 * i]} << 24) | (std::uint32_t{blocks[4 * i + 1]} << 16) |
+                   (std::uint32_t{blocks[4 * i + 2]} << 8) | std::uint32_t{blocks[4 * i + 3]};
+        for (int i = 16; i < 64; ++i) {
+            const std::uint32_t s0 = rotateRight(w[i - 15], 7) ^ rotateRight(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            const std::uint32_t s1 = rotateRight(w[i - 2], 17) ^ rotateRight(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+        std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+        for (int i = 0; i < 64; ++i) {
+            const std::uint32_t s1 = rotateRight(e, 6) ^ rotateRight(e, 11) ^ rotateRight(e, 25);
+            const std::uint32_t choice = (e & f) ^ (~e & g);
+            const std::uint32_t t1 = h + s1 + choice + kRound[i] + w[i];
+            const std::uint32_t s0 = rotateRight(a, 2) ^ rotateRight(a, 13) ^ rotateRight(a, 22);
+            const std::uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
+            const std::uint32_t t2 = s0 + majority;
+            h = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = b;
+            b = a;
+            a = t1 + t2;
+        }
+        state[0] += a;
+        state[1] += b;
+        state[2] += c;
+        state[3] += d;
+        state[4] += e;
+        state[5] += f;
+        state[6] += g;
+        state[7] += h;
+    }
+}
+
+#ifdef QUILLON_SHA_INSTRUCTIONS
+// The same through the SHA-256 instructions. They keep the eight working words as two halves,
+// A B E F and C D G H (the first letter in the highest lane), and run two rounds at a time from
+// the sums of two message words and their round constants; the message schedule is computed
+// four words at a time.
+__attribute__((target("sha,sse4.1,ssse3"))) void compressInstructions(std::array<std::uint32_t, 8>& state,
+                                                                       const std::uint8_t* blocks,
+                                                                       std::size_t count) noexcept
+{
+    // Each 32-bit word of the message is big-endian.
+    const __m128i byteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    const __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0])), 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4])), 0x1B);
+    __m128i abef = _mm_alignr_epi8(abcd, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, abcd, 0xF0);
+    for (; count > 0; --count, blocks += 64) {
+        const __m128i abefBefore = abef;
+        const __m128i cdghBefore = cdgh;
+        __m128i w[4];
+        for (int i = 0; i < 4; ++i)
+            w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)), byteOrder);
+        for (int quad = 0; quad < 16; ++quad) {
+            __m128i& words = w[quad % 4];
+            if (quad >= 4) {
+                // w[i] = w[i-16] + s0(w[i-15]) + w[i-7] + s1(w[i-2]), for the four words of quad.
+                const __m128i partial =
+                    _mm_add_epi32(_mm_sha256msg1_epu32(words, w[(quad + 1) % 4]),
+                                  _mm_alignr_epi8(w[(quad + 3) % 4], w[(quad + 2) % 4], 4));
+                words = _mm_sha256msg2_epu32(partial, w[(quad + 3) % 4]);
+            }
+            const __m128i sums =
+                _mm_add_epi32(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * quad])));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, sums);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(sums, 0x0E));
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    }
+    const __m128i abfe = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i ghcd = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), _mm_blend_epi16(abfe, ghcd, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(ghcd, abfe, 8));
+}
+#endif
+
 } // namespace
 
-Sha256::Sha256() noexcept : state_(kInitial) {}
+bool Sha256::hasProcessorInstructions() noexcept
+{
+#ifdef QUILLON_SHA_INSTRUCTIONS
+    static const bool has = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1") &&
+                            __builtin_cpu_supports("ssse3");
+    return has;
+#else
+    return false;
+#endif
+}
+
+Sha256::Sha256(Engine engine) noexcept
+    : state_(kInitial), processor_(engine == Engine::best && hasProcessorInstructions())
+{
+}
 
 void Sha256::update(const void* bytes, std::size_t count) noexcept
 {
@@ -38,9 +144,11 @@ void Sha256::update(const void* bytes, std::size_t count) noexcept
     length_ += count;
     while (count > 0) {
         if (blockFill_ == 0 && count >= block_.size()) {
-            compress(in); // whole blocks straight from the input
-            in += block_.size();
-            count -= block_.size();
+            // Whole blocks straight from the input.
+            const std::size_t whole = count / block_.size();
+            compress(in, whole);
+            in += whole * block_.size();
+            count -= whole * block_.size();
             continue;
         }
         const std::size_t take = std::min(count, block_.size() - blockFill_);
@@ -49,7 +157,7 @@ void Sha256::update(const void* bytes, std::size_t count) noexcept
         in += take;
         count -= take;
         if (blockFill_ == block_.size()) {
-            compress(block_.data());
+            compress(block_.data(), 1);
             blockFill_ = 0;
         }
     }
@@ -86,43 +194,15 @@ std::string Sha256::finishHex()
     return text;
 }
 
-void Sha256::compress(const std::uint8_t* block) noexcept
+void Sha256::compress(const std::uint8_t* blocks, std::size_t count) noexcept
 {
-    std::uint32_t w[64];
-    for (int i = 0; i < 16; ++i)
-        w[i] = (std::uint32_t{block[4 * i]} << 24) | (std::uint32_t{block[4 * i + 1]} << 16) |
-               (std::uint32_t{block[4 * i + 2]} << 8) | std::uint32_t{block[4 * i + 3]};
-    for (int i = 16; i < 64; ++i) {
-        const std::uint32_t s0 = rotateRight(w[i - 15], 7) ^ rotateRight(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        const std::uint32_t s1 = rotateRight(w[i - 2], 17) ^ rotateRight(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+#ifdef QUILLON_SHA_INSTRUCTIONS
+    if (processor_) {
+        compressInstructions(state_, blocks, count);
+        return;
     }
-    std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-    std::uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
-    for (int i = 0; i < 64; ++i) {
-        const std::uint32_t s1 = rotateRight(e, 6) ^ rotateRight(e, 11) ^ rotateRight(e, 25);
-        const std::uint32_t choice = (e & f) ^ (~e & g);
-        const std::uint32_t t1 = h + s1 + choice + kRound[i] + w[i];
-        const std::uint32_t s0 = rotateRight(a, 2) ^ rotateRight(a, 13) ^ rotateRight(a, 22);
-        const std::uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
-        const std::uint32_t t2 = s0 + majority;
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
-    }
-    state_[0] += a;
-    state_[1] += b;
-    state_[2] += c;
-    state_[3] += d;
-    state_[4] += e;
-    state_[5] += f;
-    state_[6] += g;
-    state_[7] += h;
+#endif
+    compressPortable(state_, blocks, count);
 }
 
 } // namespace quillon

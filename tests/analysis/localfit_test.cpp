@@ -1,0 +1,61 @@
+// The local fits the dyno analysis smooths and differentiates the engine speed with, and what
+// a disturbance of the samples does to them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "analysis/runs/localfit.h"
+
+namespace quillon::analysis {
+namespace {
+
+// A long, unevenly sampled rise (about 55 minutes at 20 samples a second) and a disturbance of
+// every sample.
+Samples longRise()
+{
+    Samples samples(65535);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double k = static_cast<double>(i);
+        samples[i] = {4000 + 0.05 * k + 0.012 * std::sin(1.7 * k), 2000 + 0.1 * k + 3 * std::sin(0.01 * k)};
+    }
+    return samples;
+}
+
+std::vector<double> disturbance(std::size_t count)
+{
+    std::vector<double> e(count);
+    for (std::size_t i = 0; i < count; ++i)
+        e[i] = 2 * std::sin(12.9898 * static_cast<double>(i)) + (i % 7 == 0 ? 3 : 0);
+    return e;
+}
+
+// The change the residuals make to a fit is the fit of the disturbed samples less the fit of
+// the samples as they are, for narrow and wide windows anywhere in a long recording: at its
+// start, in its middle, next to its end and at its very last sample.
+TEST(LocalFitTest, APerturbationChangesEachFitAsRefittingTheDisturbedSamplesWould)
+{
+    const Samples samples = longRise();
+    const std::vector<double> e = disturbance(samples.size());
+    Samples disturbed = samples;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        disturbed[i].value += e[i];
+    Perturbation perturbation(samples, 0, samples.size());
+    perturbation.load(e);
+    for (const double width : {0.3, 1.0, 6.0}) {
+        const std::vector<WindowFit> fits = fixedFits(samples, 0, samples.size(), width, 3);
+        const std::vector<WindowFit> refits = fixedFits(disturbed, 0, disturbed.size(), width, 3);
+        for (const std::size_t i : {std::size_t{3}, std::size_t{30000}, std::size_t{65000}, samples.size() - 1}) {
+            const LocalFit change = perturbation.change(fits[i]);
+            const double value = refits[i].fit.value - fits[i].fit.value;
+            const double slope = refits[i].fit.slope - fits[i].fit.slope;
+            EXPECT_NEAR(change.value, value, 1e-6 * (1 + std::abs(value))) << width << " s at " << i;
+            EXPECT_NEAR(change.slope, slope, 1e-6 * (1 + std::abs(slope))) << width << " s at " << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace quillon::analysis
