@@ -56,7 +56,7 @@ run:
 # each with the copy floor of the machine; callgrind (valgrind) counts instructions per line.
 bench: build
 	@scripts/install-deps valgrind
-	$(BUILD)/bench/quillon-bench --export $(BUILD)/app/cli/quillon-export --work $(BENCH_DIR) --callgrind
+	$(BUILD)/bench/quillon-bench --export $(BUILD)/app/cli/quillon-export --work $(BENCH_DIR) --runs 15 --callgrind
 	$(BUILD)/bench/quillon-report-bench --work $(BENCH_DIR)
 
 fuzz:

@@ -4,13 +4,18 @@
 // time to copy a file of the same CSV size with cp) and the time of the same copy synced to
 // the disk (dd with conv=fsync), which the export's own sync of its CSV cannot beat. With
 // --callgrind it also counts the instructions per CSV line of each exporter under valgrind.
+// Every timed program runs pinned to one processor (the one quillon-bench starts on, or
+// --cpu N; --cpu -1 pins nothing); the fastest and the median of the runs are printed, and
+// the export's processor time (user and system) of its median run.
 //
-//   quillon-bench --export PATH [--work DIR] [--runs N] [--callgrind]
+//   quillon-bench --export PATH [--work DIR] [--runs N] [--cpu N] [--callgrind]
 //
 // Exit status 1 when a target is missed: CSV of runs and communication logs in at most 10
-// times the copy floor, live data in at most 20 times; peak memory below twice the
-// recording's size plus 32 MiB.
+// times the copy floor, live data in at most 20 times and, in its fastest run, in at most 2.5
+// times the synced copy's fastest; peak memory below twice the recording's size plus 32 MiB;
+// with --callgrind, live data in at most 200 instructions per CSV line.
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +43,7 @@ struct Options {
     std::string exportBinary;
     std::string work = "bench-data";
     int runs = 5;
+    int cpu = -2; // -2: the processor this program starts on; -1: none
     bool callgrind = false;
 };
 
@@ -46,6 +52,8 @@ struct Recording {
     std::string file;
     std::function<testsupport::Bytes()> make;
     double timeFactor;           // most times the copy floor
+    double syncFactor;           // most times the synced copy, fastest runs; 0: none
+    double mostPerLine;          // most instructions per CSV line; 0: none
     // For callgrind: a smaller recording where the largest would take too long, and an empty
     // one whose count is the fixed cost of a run.
     std::function<testsupport::Bytes()> makeCounted;
@@ -56,9 +64,13 @@ struct Run {
     double seconds = 0;
     long peakKiB = 0;
     int status = -1;
+    double cpuSeconds = 0; // user and system time of the child
 };
 
-// Runs argv as a child; wall time and the child's peak resident memory.
+// The processor every timed child is pinned to; -1 for none.
+int pinnedCpu = -1;
+
+// Runs argv as a child; wall time, processor time and the child's peak resident memory.
 Run runChild(const std::vector<std::string>& argv, bool quiet = true)
 {
     std::vector<char*> args;
@@ -68,6 +80,12 @@ Run runChild(const std::vector<std::string>& argv, bool quiet = true)
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
+        if (pinnedCpu >= 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(pinnedCpu, &set);
+            (void)::sched_setaffinity(0, sizeof set, &set);
+        }
         if (quiet) {
             std::FILE* devnull = std::fopen("/dev/null", "w");
             if (devnull != nullptr) {
@@ -86,6 +104,8 @@ Run runChild(const std::vector<std::string>& argv, bool quiet = true)
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakKiB = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return run;
 }
 
@@ -101,23 +121,31 @@ Run measuredRun(const std::vector<std::string>& argv, const std::string& work)
     if (runChild(measuring).status != 0)
         return run;
     std::ifstream in(report);
-    in >> run.seconds >> run.peakKiB >> run.status;
+    in >> run.seconds >> run.peakKiB >> run.status >> run.cpuSeconds;
     return run;
 }
 
-// --measure REPORT -- PROGRAM ARGS...: runs the program and writes "seconds peakKiB status".
+// --measure REPORT -- PROGRAM ARGS...: runs the program and writes "seconds peakKiB status
+// cpuSeconds".
 int measureMode(int argc, char** argv)
 {
     if (argc < 5 || std::string(argv[3]) != "--")
         return 2;
     const Run run = runChild(std::vector<std::string>(argv + 4, argv + argc));
     std::ofstream out(argv[2], std::ios::trunc);
-    out << run.seconds << ' ' << run.peakKiB << ' ' << run.status << '\n';
+    out << run.seconds << ' ' << run.peakKiB << ' ' << run.status << ' ' << run.cpuSeconds << '\n';
     return out ? 0 : 1;
 }
 
-// The median of runs of argv, each after removing remove (a fresh destination every time).
-Run medianRun(const std::vector<std::string>& argv, const std::string& remove, int runs, const std::string& work)
+// The median of runs of argv, each after removing remove (a fresh destination every time),
+// with the peak memory of them all and the time of the fastest.
+struct Timing {
+    Run median;
+    double fastestSeconds = 0;
+};
+
+Timing timedRuns(const std::vector<std::string>& argv, const std::string& remove, int runs,
+                 const std::string& work)
 {
     std::vector<Run> all;
     for (int i = 0; i < runs; ++i) {
@@ -126,10 +154,16 @@ Run medianRun(const std::vector<std::string>& argv, const std::string& remove, i
         all.push_back(measuredRun(argv, work));
     }
     std::sort(all.begin(), all.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
-    Run median = all[all.size() / 2];
+    Timing timing{all[all.size() / 2], all.front().seconds};
     for (const Run& run : all)
-        median.peakKiB = std::max(median.peakKiB, run.peakKiB);
-    return median;
+        timing.median.peakKiB = std::max(timing.median.peakKiB, run.peakKiB);
+    return timing;
+}
+
+Run medianRun(const std::vector<std::string>& argv, const std::string& remove, int runs,
+              const std::string& work)
+{
+    return timedRuns(argv, remove, runs, work).median;
 }
 
 std::uintmax_t countLines(const std::string& path)
@@ -185,6 +219,8 @@ std::optional<Options> parse(int argc, char** argv)
             options.work = argv[++i];
         else if (a == "--runs" && i + 1 < argc)
             options.runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--cpu" && i + 1 < argc)
+            options.cpu = std::atoi(argv[++i]);
         else if (a == "--callgrind")
             options.callgrind = true;
         else
@@ -208,7 +244,8 @@ int main(int argc, char** argv)
         return measureMode(argc, argv);
     const std::optional<Options> parsed = parse(argc, argv);
     if (!parsed) {
-        std::fprintf(stderr, "usage: %s --export PATH [--work DIR] [--runs N] [--callgrind]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --export PATH [--work DIR] [--runs N] [--cpu N] [--callgrind]\n",
+                     argv[0]);
         return 2;
     }
     const Options& options = *parsed;
@@ -218,29 +255,37 @@ int main(int argc, char** argv)
     const std::string dd = findProgram("dd");
 
     const std::vector<Recording> recordings{
-        {"power/torque", "dyno-65535.pdb", [] { return bench::largePowerTorqueRun(bench::kMostRecords); }, 10,
-         [] { return bench::largePowerTorqueRun(bench::kMostRecords); }, [] { return bench::largePowerTorqueRun(0); }},
-        {"acceleration", "accel-65535.pdb", [] { return bench::largeAccelerationRun(bench::kMostRecords); }, 10,
-         [] { return bench::largeAccelerationRun(bench::kMostRecords); },
+        {"power/torque", "dyno-65535.pdb", [] { return bench::largePowerTorqueRun(bench::kMostRecords); },
+         10, 0, 0, [] { return bench::largePowerTorqueRun(bench::kMostRecords); },
+         [] { return bench::largePowerTorqueRun(0); }},
+        {"acceleration", "accel-65535.pdb", [] { return bench::largeAccelerationRun(bench::kMostRecords); },
+         10, 0, 0, [] { return bench::largeAccelerationRun(bench::kMostRecords); },
          [] { return bench::largeAccelerationRun(0); }},
-        {"comm. log", "comlog-65535.pdb", [] { return bench::largeCommunicationLog(bench::kMostRecords); }, 10,
-         [] { return bench::largeCommunicationLog(bench::kMostRecords); },
+        {"comm. log", "comlog-65535.pdb", [] { return bench::largeCommunicationLog(bench::kMostRecords); },
+         10, 0, 0, [] { return bench::largeCommunicationLog(bench::kMostRecords); },
          [] { return bench::largeCommunicationLog(0); }},
-        {"live data", "live-1000000.pdb", [] { return bench::largeLiveDataLog(bench::kMostLiveSamples); }, 20,
-         [] { return bench::largeLiveDataLog(100000); }, [] { return bench::largeLiveDataLog(0); }},
+        {"live data", "live-1000000.pdb", [] { return bench::largeLiveDataLog(bench::kMostLiveSamples); },
+         20, 2.5, 200, [] { return bench::largeLiveDataLog(100000); },
+         [] { return bench::largeLiveDataLog(0); }},
     };
 
-    std::printf("quillon-bench: %s, median of %d runs each, copy floor: %s of a file of the CSV's size\n\n",
-                exportBinary.c_str(), options.runs, cp.c_str());
-    std::printf("%-13s %11s %11s %9s %9s %8s %9s %9s %7s %9s %7s %7s %9s %9s\n", "type", "input B", "CSV B",
-                "lines", "wall ms", "MB/s", "peak MiB", "copy ms", "x copy", "sync ms", "x sync", "target",
-                "RSS lim.", "verdict");
+    pinnedCpu = options.cpu == -2 ? ::sched_getcpu() : options.cpu;
+    std::printf("quillon-bench: %s, %d runs each (fastest and median), %s, copy floor: %s of a file of the "
+                "CSV's size, synced copy: dd conv=fsync\n\n",
+                exportBinary.c_str(), options.runs,
+                pinnedCpu >= 0 ? ("pinned to processor " + std::to_string(pinnedCpu)).c_str() : "not pinned",
+                cp.c_str());
+    std::printf("%-13s %11s %11s %9s %8s %8s %7s %8s %8s %6s %8s %8s %6s %6s %7s %8s %7s\n", "type",
+                "input B", "CSV B", "lines", "min ms", "med ms", "cpu ms", "peak MiB", "copy ms", "x copy",
+                "sync min", "sync med", "x sync", "(med)", "target", "RSS lim.", "verdict");
     bool allMet = true;
     for (const Recording& recording : recordings) {
         const std::string source = options.work + "/" + recording.file;
         testsupport::writeBytes(source, recording.make());
         const std::string csv = options.work + "/" + fs::path(recording.file).stem().string() + ".csv";
-        const Run exported = medianRun({exportBinary, "--force", "-o", csv, source}, csv, options.runs, options.work);
+        const Timing exportTiming = timedRuns({exportBinary, "--force", "-o", csv, source}, csv, options.runs,
+                                              options.work);
+        const Run& exported = exportTiming.median;
         if (exported.status != 0) {
             std::printf("%-13s export failed with status %d\n", recording.type.c_str(), exported.status);
             allMet = false;
@@ -253,20 +298,30 @@ int main(int argc, char** argv)
         const Run copied = medianRun({cp, csv, copy}, copy, options.runs, options.work);
         const std::vector<std::string> syncedCopy{dd, "if=" + csv, "of=" + copy, "bs=64K", "conv=fsync",
                                                   "status=none"};
-        const Run synced = dd.empty() ? Run{} : medianRun(syncedCopy, copy, options.runs, options.work);
+        const Timing synced = dd.empty() ? Timing{} : timedRuns(syncedCopy, copy, options.runs, options.work);
         const double ratio = exported.seconds / copied.seconds;
         const double rssLimitMiB = 2 * mebibytes(inputBytes) + 32;
         const double peakMiB = static_cast<double>(exported.peakKiB) / 1024.0;
-        const bool met = ratio <= recording.timeFactor && peakMiB < rssLimitMiB;
+        const bool hasSynced = synced.median.status == 0 && synced.fastestSeconds > 0;
+        const double syncRatio = hasSynced ? exportTiming.fastestSeconds / synced.fastestSeconds : 0.0;
+        const double medianSyncRatio = hasSynced ? exported.seconds / synced.median.seconds : 0.0;
+        const bool syncMet = recording.syncFactor == 0 || (hasSynced && syncRatio <= recording.syncFactor);
+        const bool met = ratio <= recording.timeFactor && syncMet && peakMiB < rssLimitMiB;
         allMet = allMet && met;
-        const bool hasSynced = synced.status == 0 && synced.seconds > 0;
-        std::printf("%-13s %11ju %11ju %9ju %9.1f %8.1f %9.1f %9.2f %7.1f %9.2f %7.1f %6.0fx %9.1f %9s\n",
-                    recording.type.c_str(), inputBytes, csvBytes, lines, exported.seconds * 1000,
-                    mebibytes(csvBytes) / exported.seconds, peakMiB, copied.seconds * 1000, ratio,
-                    hasSynced ? synced.seconds * 1000 : 0.0,
-                    hasSynced ? exported.seconds / synced.seconds : 0.0,
-                    recording.timeFactor, rssLimitMiB, met ? "met" : "MISSED");
+        char target[16];
+        if (recording.syncFactor > 0)
+            std::snprintf(target, sizeof target, "%.0fx,%.1fs", recording.timeFactor, recording.syncFactor);
+        else
+            std::snprintf(target, sizeof target, "%.0fx", recording.timeFactor);
+        std::printf("%-13s %11ju %11ju %9ju %8.1f %8.1f %7.1f %8.1f %8.2f %6.1f %8.2f %8.2f %6.2f %6.2f %7s "
+                    "%8.1f %7s\n",
+                    recording.type.c_str(), inputBytes, csvBytes, lines, exportTiming.fastestSeconds * 1000,
+                    exported.seconds * 1000, exported.cpuSeconds * 1000, peakMiB, copied.seconds * 1000,
+                    ratio, synced.fastestSeconds * 1000, synced.median.seconds * 1000, syncRatio,
+                    medianSyncRatio, target, rssLimitMiB, met ? "met" : "MISSED");
     }
+    std::printf("(target: most times the copy floor, median runs; with s, most times the synced copy, "
+                "fastest runs)\n");
 
     // The live-data log into a SQLite database, against its CSV export: each run makes the
     // database afresh.
@@ -303,7 +358,8 @@ int main(int argc, char** argv)
         } else {
             std::printf("\ninstructions per CSV line (callgrind; the count of an export of the same type without "
                         "records is taken off)\n");
-            std::printf("%-13s %11s %9s %16s %14s\n", "type", "records", "lines", "instructions", "per line");
+            std::printf("%-13s %11s %9s %16s %14s %8s %9s\n", "type", "records", "lines", "instructions",
+                        "per line", "target", "verdict");
             for (const Recording& recording : recordings) {
                 const std::string counted = options.work + "/counted.pdb";
                 const std::string empty = options.work + "/empty.pdb";
@@ -317,8 +373,15 @@ int main(int argc, char** argv)
                     continue;
                 }
                 const std::string size = recording.type == "live data" ? "100000 samples" : "65535";
-                std::printf("%-13s %11s %9ju %16.0f %14.0f\n", recording.type.c_str(), size.c_str(), lines,
-                            *full - *base, (*full - *base) / static_cast<double>(lines));
+                const double perLine = (*full - *base) / static_cast<double>(lines);
+                const bool met = recording.mostPerLine == 0 || perLine <= recording.mostPerLine;
+                allMet = allMet && met;
+                char target[16] = "";
+                if (recording.mostPerLine > 0)
+                    std::snprintf(target, sizeof target, "%.0f", recording.mostPerLine);
+                std::printf("%-13s %11s %9ju %16.0f %14.0f %8s %9s\n", recording.type.c_str(), size.c_str(),
+                            lines, *full - *base, perLine, target,
+                            recording.mostPerLine > 0 ? (met ? "met" : "MISSED") : "");
             }
         }
     }

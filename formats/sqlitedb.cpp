@@ -210,6 +210,11 @@ void SqliteStatement::run()
     sqlite3_reset(statement_);
 }
 
+void SqliteStatement::clearBindings() noexcept
+{
+    sqlite3_clear_bindings(statement_);
+}
+
 void SqliteStatement::reset()
 {
     sqlite3_reset(statement_);
@@ -240,7 +245,11 @@ std::string SqliteBatch::insertSql(std::string_view table, std::size_t columns, 
     for (std::size_t i = 1; i < columns; ++i)
         row += ", ?";
     row += ")";
-    std::string sql = "INSERT INTO " + std::string(table) + " VALUES " + row;
+    // OR FAIL: a row that breaks a constraint fails the statement without undoing the rows it
+    // put in before. Those go with the recording's transaction, which every failure rolls back;
+    // a statement that could undo itself would first copy every page it changes into a journal
+    // of its own, most of the cost of a long recording.
+    std::string sql = "INSERT OR FAIL INTO " + std::string(table) + " VALUES " + row;
     for (std::size_t i = 1; i < rows; ++i)
         sql += ", " + row;
     return sql;
@@ -281,10 +290,65 @@ void SqliteBatch::setBlob(std::size_t column, const std::uint8_t* bytes, std::si
     std::copy_n(bytes, at.length, at.text);
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The number of the common value texts at once: an optional minus, digits, and an optional
+// point with digits after it, fifteen digits in all at most. Their whole is an exact integer of
+// a double, and so is each power of ten, so one division gives the double nearest the decimal,
+// as a full parse does. False for any other text.
+bool shortDecimal(std::string_view text, std::int64_t& whole, double& number, bool& isDecimal) noexcept
+{
+    std::size_t at = text.front() == '-' ? 1 : 0;
+    const bool negative = at == 1;
+    std::int64_t digits = 0;
+    std::size_t count = 0;
+    std::size_t point = std::string_view::npos;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + (c - '0');
+            ++count;
+        } else if (c == '.' && point == std::string_view::npos) {
+            point = count;
+        } else {
+            return false;
+        }
+    }
+    // A text without digits before or after its point is left to the full parse.
+    if (count == 0 || count > 15 || point == 0 || point == count)
+        return false;
+    isDecimal = point != std::string_view::npos;
+    if (isDecimal) {
+        number = static_cast<double>(digits) / kTens[count - point];
+        if (negative)
+            number = -number;
+    } else {
+        whole = negative ? -digits : digits;
+    }
+    return true;
+}
+
+} // namespace
+
 void SqliteBatch::setValueText(std::size_t column, std::string_view text)
 {
     if (text.empty())
         return;
+    {
+        std::int64_t whole = 0;
+        double number = 0;
+        bool isDecimal = false;
+        if (shortDecimal(text, whole, number, isDecimal)) {
+            if (isDecimal)
+                set(column, number);
+            else
+                set(column, whole);
+            return;
+        }
+    }
     const char* const end = text.data() + text.size();
     std::int64_t whole = 0;
     if (auto [at, error] = std::from_chars(text.data(), end, whole); error == std::errc() && at == end) {
@@ -323,7 +387,7 @@ void SqliteBatch::insert(SqliteStatement& statement, std::size_t rows)
         Cell& at = cells_[i];
         const int index = static_cast<int>(i + 1);
         switch (at.kind) {
-        case Cell::Kind::null: statement.bindNull(index); break;
+        case Cell::Kind::null: break; // left NULL by the clearing after the last run
         case Cell::Kind::integer: statement.bind(index, at.integer); break;
         case Cell::Kind::real: statement.bind(index, at.real); break;
         case Cell::Kind::text: statement.bindTextKept(index, std::string_view(at.text, at.length)); break;
@@ -332,6 +396,7 @@ void SqliteBatch::insert(SqliteStatement& statement, std::size_t rows)
         }
     }
     statement.run();
+    statement.clearBindings();
     for (std::size_t i = 0; i < rows * columns_; ++i)
         cells_[i].kind = Cell::Kind::null;
     rows_ = 0;

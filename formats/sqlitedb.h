@@ -57,6 +57,8 @@ public:
     void run();
     // Resets the statement and clears its parameters.
     void reset();
+    // Makes every parameter NULL.
+    void clearBindings() noexcept;
     std::int64_t columnInt(int column) const;
     std::string columnText(int column) const;
 

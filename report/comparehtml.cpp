@@ -329,8 +329,7 @@ void scanBody(HtmlPage& page, const Comparison& comparison)
 
 std::string comparisonHtml(const Comparison& comparison)
 {
-    const std::string heading = "Comparison of " + std::to_string(comparison.reports.size()) + " " +
-        std::string(reportKindName(comparison.kind, KindWording::plural));
+    const std::string heading = comparisonTitle(comparison);
     HtmlPage page(heading, PageKind::comparison);
     page.element("h1", heading);
     recordings(page, comparison);

@@ -321,6 +321,12 @@ std::string_view CodeChange::change() const
     return "came and went";
 }
 
+std::string comparisonTitle(const Comparison& comparison)
+{
+    return "Comparison of " + std::to_string(comparison.reports.size()) + " " +
+           std::string(reportKindName(comparison.kind, KindWording::plural));
+}
+
 std::optional<double> difference(const Figures& figures, std::size_t i)
 {
     if (i >= figures.size() || !figures.front() || !figures[i])

@@ -143,6 +143,9 @@ std::optional<double> difference(const Figures& figures, std::size_t i);
 // The comparison of reports that comparisonRefusal accepts.
 Comparison compareReports(std::vector<Report> reports);
 
+// "Comparison of 2 dyno runs", "Comparison of 3 scans": the heading of its page and window.
+std::string comparisonTitle(const Comparison& comparison);
+
 // The curve's figure at an engine speed, linear between its points; nothing outside the curve.
 // The curve is in rising rpm, as the dyno analysis gives it.
 std::optional<double> curveAt(const std::vector<DynoPoint>& curve, double rpm, double DynoPoint::*figure);

@@ -136,9 +136,8 @@ std::string indexText(const std::vector<IndexEntry>& entries)
         }
         text += ": " + (entry.createdDate != 0 ? *isoDate(entry.createdDate) : std::string("no date")) +
                 ", " + std::string(reportKindName(entry.kind, KindWording::heading));
-        for (const std::string& title : entry.titles)
-            if (!title.empty())
-                text += ", " + title;
+        if (const std::string titles = joinedTitles(entry.titles, ", "); !titles.empty())
+            text += ", " + titles;
         if (entry.peakPowerKw)
             text += "; " + fixed(*entry.peakPowerKw, 1) + " kW at " +
                     fixed(entry.peakPowerRpm.value_or(0), 0) + " rpm";

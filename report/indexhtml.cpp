@@ -68,10 +68,7 @@ std::string figures(const IndexEntry& entry)
 
 std::string titlesOf(const IndexEntry& entry)
 {
-    std::string text;
-    for (const std::string& title : entry.titles)
-        if (!title.empty())
-            text += (text.empty() ? "" : " \u00B7 ") + title;
+    const std::string text = joinedTitles(entry.titles, " \u00B7 ");
     return text.empty() ? std::string("(no title)") : text;
 }
 

@@ -145,6 +145,19 @@ std::string firstTitle(const std::vector<std::string>& titles)
     return {};
 }
 
+std::string joinedTitles(const std::vector<std::string>& titles, std::string_view separator)
+{
+    std::string out;
+    for (const std::string& title : titles) {
+        if (title.empty())
+            continue;
+        if (!out.empty())
+            out += separator;
+        out += title;
+    }
+    return out;
+}
+
 std::optional<ReportKind> reportKindOf(std::uint32_t type)
 {
     for (const KindRow& row : kKinds)

@@ -68,6 +68,8 @@ struct Report {
 
 // The first title of a recording that is not empty, or an empty text when none is.
 std::string firstTitle(const std::vector<std::string>& titles);
+// The titles that are not empty, with separator between them; an empty text when none is.
+std::string joinedTitles(const std::vector<std::string>& titles, std::string_view separator);
 
 // Reads the recording (whose header has passed the checks) and builds its report. What the
 // reading meets is shown through sink, as the export shows it, and kept in the report.

@@ -9,19 +9,6 @@ namespace quillon::analysis {
 
 namespace {
 
-std::string joinedTitles(const Report& report)
-{
-    std::string out;
-    for (const std::string& title : report.titles) {
-        if (title.empty())
-            continue;
-        if (!out.empty())
-            out += " | ";
-        out += title;
-    }
-    return out;
-}
-
 void dynoLines(const Report& report, std::string& out)
 {
     if (!report.dyno) {
@@ -160,7 +147,7 @@ void vehicleLines(const Report& report, std::string& out)
 std::string reportText(const Report& report)
 {
     std::string out = escapedText(report.source) + ": " + std::string(reportKindName(report.kind));
-    const std::string titles = joinedTitles(report);
+    const std::string titles = joinedTitles(report.titles, " | ");
     if (!titles.empty())
         out += " \u2014 " + escapedText(titles);
     out += "\n";

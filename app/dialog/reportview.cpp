@@ -468,9 +468,7 @@ QWidget* createReportView(const Report& report, QWidget* parent)
 
 QString comparisonHeading(const Comparison& comparison)
 {
-    return QStringLiteral("Comparison of %1 %2")
-        .arg(comparison.reports.size())
-        .arg(qtText(std::string(reportKindName(comparison.kind, KindWording::plural))));
+    return qtText(analysis::comparisonTitle(comparison));
 }
 
 QWidget* createComparisonView(const Comparison& comparison, QWidget* parent)

@@ -144,7 +144,6 @@ constexpr PidRow kPidTable[] = {
 // Every PID the table does not describe: two data bytes, nothing converted.
 constexpr PidRow kUndescribed{{}, 0, 2, false, Source::nothing, 0.0, 0, 0, kNoRange, English::none, 0, kNoRange};
 
-
 // PID number to its row: kPidTable's, or kUndescribed. Made once from the table at compile
 // time, so that the row of a PID is one load.
 constexpr std::array<const PidRow*, 256> makeRowIndex()
@@ -266,7 +265,7 @@ std::uint32_t twoBytes(const std::uint8_t* data)
 }
 
 // The data bytes of an entry of the row's PIDs: the flag gives the fuel trims their second.
-int dataBytesOf(const PidRow& row, std::uint8_t twoByteFuelTrim)
+constexpr int dataBytesOf(const PidRow& row, std::uint8_t twoByteFuelTrim)
 {
     return row.twoBytesWithFlag && twoByteFuelTrim != 0 ? 2 : row.dataBytes;
 }
@@ -278,8 +277,8 @@ constexpr std::array<std::array<std::array<std::uint8_t, 256>, 2>, 2> kEntrySize
     for (std::size_t mode = 0; mode < 2; ++mode)
         for (std::size_t pid = 0; pid < 256; ++pid) {
             const PidRow& row = *kRowIndex[pid];
-            sizes[mode][0][pid] = static_cast<std::uint8_t>(1 + mode + row.dataBytes);
-            sizes[mode][1][pid] = static_cast<std::uint8_t>(1 + mode + (row.twoBytesWithFlag ? 2 : row.dataBytes));
+            for (std::uint8_t flag = 0; flag < 2; ++flag)
+                sizes[mode][flag][pid] = static_cast<std::uint8_t>(1 + mode + dataBytesOf(row, flag));
         }
     return sizes;
 }();
@@ -376,7 +375,8 @@ void convertWithRow(const PidRow& row, const Conversion& conversion, PidValue& v
 constexpr std::size_t kEntryFieldsStart = offsetof(PidValue, auxText);
 // The fields of the message (mode, ecu, timeStamp) and the PID lie before it and stay.
 static_assert(offsetof(PidValue, mode) < kEntryFieldsStart && offsetof(PidValue, ecu) < kEntryFieldsStart &&
-              offsetof(PidValue, timeStamp) < kEntryFieldsStart && offsetof(PidValue, pid) < kEntryFieldsStart);
+              offsetof(PidValue, timeStamp) < kEntryFieldsStart &&
+              offsetof(PidValue, pid) < kEntryFieldsStart);
 
 void clearEntryFields(PidValue& value) noexcept
 {
@@ -411,7 +411,8 @@ constexpr std::size_t kOneByteRows = [] {
 // and byte, under 100 KiB in all.
 class OneByteConversions {
 public:
-    OneByteConversions() noexcept
+    // Out of line, so that the walk, where the table is made at its first use, keeps a small frame.
+    [[gnu::noinline]] OneByteConversions() noexcept
     {
         std::size_t slot = 0;
         for (std::size_t r = 0; r < std::size(kPidTable); ++r) {
@@ -421,14 +422,15 @@ public:
             slotOfRow_[r] = static_cast<std::uint8_t>(slot);
             const Conversion conversion{row.scale, row.offset, row.metricDecimals, row.englishDecimals};
             for (unsigned byte = 0; byte < 256; ++byte) {
-                // The first byte gives the value; a second byte of 0xFF gives no second value.
+                // The first byte gives the value; a second byte of 0xFF gives no second value. Four
+                // bytes, as many as any entry holds.
                 PidValue value{};
-                const std::uint8_t data[2] = {static_cast<std::uint8_t>(byte), 0xFF};
+                const std::uint8_t data[4] = {static_cast<std::uint8_t>(byte), 0xFF, 0, 0};
                 convertIntoCleared(row, conversion, value, data);
                 std::memcpy(values_[slot][byte].data(), bytesOf(value) + kValuesStart, kValuesSize);
                 if (row.source == Source::aWithAux) {
                     PidValue second{};
-                    const std::uint8_t secondData[2] = {0, static_cast<std::uint8_t>(byte)};
+                    const std::uint8_t secondData[4] = {0, static_cast<std::uint8_t>(byte), 0, 0};
                     convertIntoCleared(row, conversion, second, secondData);
                     std::memcpy(seconds_[byte].data(), bytesOf(second) + kSecondStart, kSecondSize);
                 }
@@ -452,13 +454,18 @@ private:
     static constexpr std::size_t kValuesStart = offsetof(PidValue, hasEnglish);
     static constexpr std::size_t kValuesSize =
         offsetof(PidValue, metricValue) + sizeof(PidValue::metricValue) - kValuesStart;
-    static_assert(offsetof(PidValue, englishText) > kValuesStart && offsetof(PidValue, englishValue) > kValuesStart &&
+    static_assert(offsetof(PidValue, englishText) > kValuesStart &&
+                  offsetof(PidValue, englishValue) > kValuesStart &&
                   offsetof(PidValue, metricText) > kValuesStart);
     static constexpr std::size_t kSecondStart = offsetof(PidValue, auxText);
-    static constexpr std::size_t kSecondSize = offsetof(PidValue, auxUnit) + sizeof(PidValue::auxUnit) - kSecondStart;
+    static constexpr std::size_t kSecondSize =
+        offsetof(PidValue, auxUnit) + sizeof(PidValue::auxUnit) - kSecondStart;
     static_assert(kSecondSize == sizeof(PidValue::auxText) + sizeof(PidValue::auxUnit));
 
-    static unsigned char* bytesOf(PidValue& value) noexcept { return reinterpret_cast<unsigned char*>(&value); }
+    static unsigned char* bytesOf(PidValue& value) noexcept
+    {
+        return reinterpret_cast<unsigned char*>(&value);
+    }
 
     std::array<std::uint8_t, std::size(kPidTable)> slotOfRow_{};
     std::array<std::array<std::array<unsigned char, kValuesSize>, 256>, kOneByteRows> values_{};
@@ -478,7 +485,7 @@ void PidInfo::init(std::uint8_t modeIn, std::uint8_t pidIn, std::uint8_t twoByte
     pid = pidIn;
     scale = row.scale;
     offset = row.offset;
-    size = 1 + dataBytesOf(row, twoByteFuelTrim) + (modeIn == 2 ? 1 : 0);
+    size = kEntrySizes[modeIn == 2 ? 1 : 0][twoByteFuelTrim != 0 ? 1 : 0][pidIn];
     hasEnglish = row.english != English::none;
     englishMaxText = row.englishRange.maxText;
     englishMinText = row.englishRange.minText;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -395,6 +397,104 @@ TEST_F(DatabaseTest, EachLiveLogReadsBackTheSameWhateverWasImportedAroundIt)
             EXPECT_EQ(valuesOf(reader, log), alone[log]) << log << " after step " << step;
         EXPECT_EQ(reader.one("SELECT count(*) FROM live_values"), std::to_string(600 + 900 + 3 * volts.size()));
         EXPECT_EQ(reader.one("SELECT count(*) FROM live_second_values"), std::to_string(volts.size()));
+    }
+}
+
+// Value texts put in through a batch, read back as what the database holds.
+class ValueTextTest : public ::testing::Test {
+protected:
+    // Each text in a row of its own; each row read back as its type and its value, a number's
+    // value as the double it holds.
+    std::vector<std::pair<std::string, sqlite3_value*>> putIn(const std::vector<std::string>& texts)
+    {
+        database_.execute("CREATE TABLE t (v)");
+        SqliteBatch rows(database_.handle(), "t", 1);
+        for (const std::string& text : texts) {
+            rows.setValueText(1, text);
+            rows.endRow();
+        }
+        rows.finish();
+        std::vector<std::pair<std::string, sqlite3_value*>> found;
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(database_.handle(), "SELECT typeof(v), v FROM t ORDER BY rowid", -1,
+                                     &statement, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            found.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                               sqlite3_value_dup(sqlite3_column_value(statement, 1)));
+        sqlite3_finalize(statement);
+        return found;
+    }
+    ~ValueTextTest() override
+    {
+        for (sqlite3_value* value : kept_)
+            sqlite3_value_free(value);
+    }
+    std::vector<sqlite3_value*> kept_;
+
+private:
+    ScratchDir scratch_;
+    SqliteDatabase database_{scratch_.file("values.sqlite"), ""};
+};
+
+TEST_F(ValueTextTest, NumbersGoInAsNumbersAndEverythingElseAsText)
+{
+    const struct {
+        std::string text;
+        std::string type;
+        std::string value; // as the database shows it
+    } cases[] = {
+        {"165", "integer", "165"},     {"-60", "integer", "-60"},      {"-0", "integer", "0"},
+        {"007", "integer", "7"},       {"40.8", "real", "40.8"},       {"-24.2", "real", "-24.2"},
+        {"0.640", "real", "0.64"},     {"1.", "real", "1.0"},          {".5", "real", "0.5"},
+        {"-0.0", "real", "0.0"},      {"1234567890123456", "integer", "1234567890123456"},
+        {"nan", "text", "nan"},        {"inf", "text", "inf"},         {"-inf", "text", "-inf"},
+        {"0x65CA2F94", "text", "0x65CA2F94"}, {"12.5 ", "text", "12.5 "}, {"+5", "text", "+5"},
+        {"-", "text", "-"},            {".", "text", "."},             {"1e5", "text", "1e5"},
+        {"1.2.3", "text", "1.2.3"},    {"C39DE", "text", "C39DE"},     {"", "null", "NULL"},
+    };
+    std::vector<std::string> texts;
+    for (const auto& c : cases)
+        texts.push_back(c.text);
+    const auto found = putIn(texts);
+    ASSERT_EQ(found.size(), texts.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        kept_.push_back(found[i].second);
+        const unsigned char* shown = sqlite3_value_text(found[i].second);
+        EXPECT_EQ(found[i].first, cases[i].type) << cases[i].text;
+        EXPECT_EQ(shown != nullptr ? std::string(reinterpret_cast<const char*>(shown)) : "NULL", cases[i].value)
+            << cases[i].text;
+    }
+}
+
+// Decimals of every length up to seventeen digits, the point anywhere: each goes in as exactly
+// the double that the C library reads from its text.
+TEST_F(ValueTextTest, DecimalsGoInAsTheNearestDouble)
+{
+    std::uint64_t seed = 99;
+    const auto next = [&seed](std::uint64_t below) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (seed >> 33) % below;
+    };
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; ++i) {
+        const std::size_t digits = 1 + next(17);
+        std::string text = next(2) == 0 ? "-" : "";
+        for (std::size_t d = 0; d < digits; ++d)
+            text += static_cast<char>('0' + next(10));
+        text.insert(text.size() - next(digits), ".");
+        if (text.back() == '.' || text[text.front() == '-' ? 1 : 0] == '.')
+            continue;
+        texts.push_back(text);
+    }
+    const auto found = putIn(texts);
+    ASSERT_EQ(found.size(), texts.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        kept_.push_back(found[i].second);
+        EXPECT_EQ(found[i].first, "real") << texts[i];
+        const double held = sqlite3_value_double(found[i].second);
+        const double read = std::strtod(texts[i].c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&held, &read, sizeof held), 0) << texts[i] << " went in as " << held;
     }
 }
 
