@@ -47,9 +47,10 @@ Cell change(const std::optional<double>& figure, int decimals, std::string_view 
 // The cell as the page's table takes it: its class in its first byte.
 std::string pageCell(const Cell& cell)
 {
-    if (!cell.number)
+    if (!cell.number && cell.sign == 0)
         return cell.text;
-    const char marker = cell.sign > 0 ? kBetterCell : cell.sign < 0 ? kWorseCell : kNumberCell;
+    const char marker = cell.number ? (cell.sign > 0 ? kBetterCell : cell.sign < 0 ? kWorseCell : kNumberCell)
+                                    : (cell.sign > 0 ? kBetterTextCell : kWorseTextCell);
     return marker + cell.text;
 }
 

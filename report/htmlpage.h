@@ -15,12 +15,15 @@ namespace quillon::analysis {
 enum class PageKind { report, comparison, index };
 
 // The first byte of a table cell can give the cell a class, and is not shown: a number
-// (right-aligned), a name kept on one line ("100-200 km/h"), and a difference from the first
-// recording that is better or worse.
+// (right-aligned), a name kept on one line ("100-200 km/h"), a difference from the first
+// recording that is better or worse, and a word for a change that is better or worse
+// ("cleared", "appeared").
 inline constexpr char kNumberCell = '\x01';
 inline constexpr char kKeptCell = '\x02';
 inline constexpr char kBetterCell = '\x03';
 inline constexpr char kWorseCell = '\x04';
+inline constexpr char kBetterTextCell = '\x05';
+inline constexpr char kWorseTextCell = '\x06';
 
 class HtmlPage {
 public:

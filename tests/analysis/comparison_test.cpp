@@ -309,11 +309,16 @@ TEST_F(ComparisonTest, ScansShowWhatAppearedClearedStayedAndChanged)
     EXPECT_EQ(scan.vin[1], "WVWZZZ1JZXW000001");
     EXPECT_TRUE(scan.vinsDiffer);
 
+    // The page colours a change: a cleared code as better, one that appeared as worse.
     struct Expected {
         const char* code;
         const char* change;
+        const char* cell; // the change's cell on the page
     };
-    const Expected expected[] = {{"P0133", "cleared"}, {"P0420", "stayed"}, {"P0301", "appeared"}};
+    const Expected expected[] = {{"P0133", "cleared", "<td class=\"up\">cleared</td>"},
+                                 {"P0420", "stayed", "<td>stayed</td>"},
+                                 {"P0301", "appeared", "<td class=\"down\">appeared</td>"}};
+    const std::string html = comparisonHtml(*comparison);
     ASSERT_EQ(scan.codes.size(), std::size(expected));
     for (const Expected& e : expected) {
         const auto found = std::find_if(
@@ -321,6 +326,7 @@ TEST_F(ComparisonTest, ScansShowWhatAppearedClearedStayedAndChanged)
         ASSERT_NE(found, scan.codes.end()) << e.code;
         EXPECT_EQ(found->change(), e.change) << e.code;
         EXPECT_EQ(found->kind, "stored");
+        EXPECT_NE(html.find(e.cell), std::string::npos) << e.code;
     }
 
     ASSERT_EQ(scan.monitors.size(), 1u);
@@ -343,7 +349,6 @@ TEST_F(ComparisonTest, ScansShowWhatAppearedClearedStayedAndChanged)
     const json document = kept(comparisonJson(*comparison), "compare");
     EXPECT_EQ(document["kind"], "scan");
     EXPECT_EQ(document["scan"]["vinsDiffer"], true);
-    const std::string html = comparisonHtml(*comparison);
     EXPECT_NE(html.find("The VINs differ"), std::string::npos);
     const std::string text = comparisonText(*comparison);
     EXPECT_NE(text.find("P0301 (stored): appeared\n"), std::string::npos);
