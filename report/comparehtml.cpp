@@ -4,15 +4,12 @@
 #include "report/chart.h"
 #include "report/comparewriters.h"
 #include "report/findings.h"
-#include "report/reportformat.h"
 #include "report/htmlpage.h"
+#include "report/reportformat.h"
 
 namespace quillon::analysis {
 
 namespace {
-
-// The narrow drawing of a chart, as the report of one recording draws it below 44em.
-constexpr int kNarrowChartWidth = 320;
 
 // A cell: its text, and whether it holds a number (right-aligned) and which way a difference goes.
 struct Cell {
