@@ -269,6 +269,7 @@ struct ScanSetup {
     std::uint16_t sensorMv; // the mode 6 value of the oxygen sensor test, within 100..900 mV
     std::vector<std::uint8_t> speeds;
     bool codesRead = true; // false: the scan never asked for the stored codes
+    const char* title = "Car";
 };
 
 PdbBuilder scanRecording(const ScanSetup& setup)
@@ -290,7 +291,7 @@ PdbBuilder scanRecording(const ScanSetup& setup)
                 static_cast<std::uint8_t>(setup.sensorMv & 0xFF), 0x00, 0x64, 0x03, 0x84}));
     for (std::uint8_t speed : setup.speeds)
         append(samples, canAnswer(kEngine, {0x41, 0x0D, speed}));
-    return liveDataRecording({"Car", "Scan", "", "", ""}, samples);
+    return liveDataRecording({setup.title, "Scan", "", "", ""}, samples);
 }
 
 TEST_F(ComparisonTest, ScansShowWhatAppearedClearedStayedAndChanged)
@@ -366,6 +367,20 @@ TEST_F(ComparisonTest, ScansOfOneVehicleWithNothingChangedListOnlyWhatStayed)
     ASSERT_EQ(comparison->scan->codes.size(), 1u);
     EXPECT_EQ(comparison->scan->codes[0].change(), "stayed");
     EXPECT_EQ(comparisonHtml(*comparison).find("The VINs differ"), std::string::npos);
+}
+
+// A title comes from the recording: the text for a terminal shows its line break and escape
+// byte escaped, so that the line naming the recording stays one line and sets nothing.
+TEST_F(ComparisonTest, TextShowsTheControlBytesOfATitleEscaped)
+{
+    ScanSetup first{"1HGCM82633A004352", {0x04, 0x20}, 0x01, 500, {10, 20}};
+    first.title = "Car\nafter\x1b[2J";
+    const ScanSetup second{"1HGCM82633A004352", {0x04, 0x20}, 0x01, 500, {10, 20}};
+    const auto comparison = compare({scanRecording(first), scanRecording(second)}, {inputsFor(testCar())});
+    ASSERT_TRUE(comparison && comparison->scan);
+    const std::string text = comparisonText(*comparison);
+    EXPECT_NE(text.find("recording1.pdb (Car\\nafter\\033[2J)\n2: "), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
 }
 
 TEST_F(ComparisonTest, CodesOfAScanThatDidNotReadThemAreNotCalledCleared)
