@@ -30,8 +30,9 @@ struct TruthCase {
     std::uint32_t ticks;
     double noise;
     double dropOut = 0;
-    // Torque that rises by half within a few hundred rpm: the curve bends there faster than the
-    // samples can follow, and only the peaks are held to their targets.
+    // Torque that rises by half within a few hundred rpm in a low gear, where the engine passes
+    // the bend in a few tenths of a second: the curve bends there faster than the samples can
+    // follow, and only the peaks are held to their targets.
     bool steepOnset = false;
 };
 
@@ -61,7 +62,7 @@ const std::vector<TruthCase>& cases()
         {"HatchbackThirdPeakyNoise20", hatchback(), peakyEngine(), 1.35, 2500, 7000, 20, 100, 20},
         {"HatchbackFourthPeakyNoise2", hatchback(), peakyEngine(), 1.0, 2500, 6800, 20, 100, 2},
         {"HatchbackSecondTurbo", hatchback(), turboEngine(), 1.95, 1800, 6200, 20, 60, 2, 0, true},
-        {"HatchbackThirdTurbo10PerSecond", hatchback(), turboEngine(), 1.35, 1800, 6200, 10, 100, 2, 0, true},
+        {"HatchbackThirdTurbo10PerSecond", hatchback(), turboEngine(), 1.35, 1800, 6200, 10, 100, 2},
         {"HatchbackThirdFlat25PerSecond", hatchback(), flatEngine(), 1.35, 1800, 6000, 25, 60, 5},
         {"HatchbackThirdFlatDropOuts", hatchback(), flatEngine(), 1.35, 1800, 6000, 20, 100, 2, 0.15},
         {"VanFifthDiesel", heavyVan(), dieselEngine(), 0.8, 1300, 2900, 20, 100, 0},
@@ -164,7 +165,7 @@ TEST(DynoAgainstTruth, TheUncertaintyOfThePeaksHoldsTheTruth)
 }
 
 // The curve follows the engine: RMS within 2 % and its worst point within 5 % at noise up to
-// ±5 rpm (where the torque does not rise by half within a few hundred rpm).
+// ±5 rpm (but where boost arrives within a few tenths of a second), a turbo's onset included.
 TEST(DynoAgainstTruth, TheCurveFollowsTheEngineTorque)
 {
     for (const TruthCase& c : cases()) {
