@@ -442,6 +442,10 @@ SqliteDatabase::SqliteDatabase(const std::string& path, std::string_view moreSch
             throw DatabaseError("its tables are of version " + std::to_string(found) +
                                 ", older than this program's " + std::to_string(kDatabaseSchemaVersion) +
                                 "; write the recordings into a new database");
+        // The journal stays SQLite's own rollback journal, synced in full at each commit, which
+        // no crash or power cut can leave half written. The pages of a new recording lie beyond
+        // the database's end and need no copy in it, where a write-ahead log would take each of
+        // them twice (into the log, then back into the database).
         // The bound on the memory of an import: the changed pages beyond it go to the file before
         // the commit. Counted in pages of the database's size, so set once that size is known.
         execute("PRAGMA cache_size = -" + std::to_string(kCacheKiB));

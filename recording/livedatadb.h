@@ -35,7 +35,8 @@ private:
     DecimalCounter sampleCounter_{1};
     // What a line takes from its PID, made once for every PID: the PID column with its comma
     // (copied whole, the characters past its length being scratch) and rawTextBytes.
-    struct PidColumn {
+    // Eight bytes, so that a PID's column is found by one scaled index.
+    struct alignas(8) PidColumn {
         std::array<char, 4> text{};
         std::uint8_t length = 0;
         std::uint8_t rawBytes = 0;

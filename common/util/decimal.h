@@ -148,9 +148,13 @@ public:
         return at + (kEnd - first_);
     }
 
-    // Counts on by one.
+    // Counts on by one. Nine times in ten only the last digit changes.
     void next() noexcept
     {
+        if (char& last = text_[kEnd - 1]; last != '9') {
+            ++last;
+            return;
+        }
         std::size_t digit = kEnd - 1;
         while (text_[digit] == '9') {
             text_[digit] = '0';
