@@ -193,7 +193,8 @@ std::vector<Reading> launchReadings(const std::vector<Sample>& run, std::size_t 
 // acceleration needs ramp(x + d) / ramp(x) ≥ q = (vL − 0.5 − slack) / (v1 + 0.5 + slack); past
 // its take-up T, ramp(x) = x − T/2, so that x ≤ d / (q − 1) + T/2 where q > 1, and within it
 // x < T. Infinite where the readings do not rise by more than their rounding.
-double latestLaunchSeconds(const std::vector<Reading>& readings, double firstMovingSeconds, double firstMovingKmh)
+double latestLaunchSeconds(const std::vector<Reading>& readings, double firstMovingSeconds,
+                           double firstMovingKmh)
 {
     const double slack = kSlackKmh.back();
     const double q = (readings.back().kmh - kRoundingKmh - slack) / (firstMovingKmh + kRoundingKmh + slack);
