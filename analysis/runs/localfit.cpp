@@ -446,10 +446,11 @@ std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, s
 namespace {
 
 // Each sample's squared distance to the line through its neighbours, scaled to the square of the
-// noise (0 for the first and last, and where times repeat).
+// noise. The first and last, and a sample that shares its time with a neighbour, have none: NaN,
+// which no limit holds, so that they never count (a 0 would pull the noise down).
 std::vector<double> chordSquares(const Samples& samples, std::size_t begin, std::size_t end)
 {
-    std::vector<double> squares(end - begin, 0.0);
+    std::vector<double> squares(end - begin, std::numeric_limits<double>::quiet_NaN());
     for (std::size_t i = begin + 1; i + 1 < end; ++i) {
         const double before = samples[i].seconds - samples[i - 1].seconds;
         const double after = samples[i + 1].seconds - samples[i].seconds;
