@@ -49,7 +49,8 @@ TEST(LocalFitTest, APerturbationChangesEachFitAsRefittingTheDisturbedSamplesWoul
     for (const double width : {0.3, 1.0, 6.0}) {
         const std::vector<WindowFit> fits = fixedFits(samples, 0, samples.size(), width, 3);
         const std::vector<WindowFit> refits = fixedFits(disturbed, 0, disturbed.size(), width, 3);
-        for (const std::size_t i : {std::size_t{3}, std::size_t{30000}, std::size_t{65000}, samples.size() - 1}) {
+        for (const std::size_t i :
+             {std::size_t{3}, std::size_t{30000}, std::size_t{65000}, samples.size() - 1}) {
             const LocalFit change = perturbation.change(fits[i]);
             const double value = refits[i].fit.value - fits[i].fit.value;
             const double slope = refits[i].fit.slope - fits[i].fit.slope;
@@ -84,7 +85,8 @@ TEST(LocalFitTest, TheNoiseOfATraceLeavesOutSamplesThatShareTheirTime)
         const double truth = std::sqrt(sigma * sigma + 1.0 / 12);
         EXPECT_NEAR(differenceNoise(samples, 0, samples.size()), truth, 0.08 * truth) << sigma;
         const std::vector<double> local = localNoise(samples, 0, samples.size(), 20);
-        const double mean = std::accumulate(local.begin(), local.end(), 0.0) / static_cast<double>(local.size());
+        const double mean =
+            std::accumulate(local.begin(), local.end(), 0.0) / static_cast<double>(local.size());
         EXPECT_NEAR(mean, truth, 0.08 * truth) << sigma;
     }
 }
