@@ -21,11 +21,11 @@ constexpr double kKmhPerMetrePerSecond = 3.6;
 constexpr double kLongestTakeupSeconds = 0.4;
 constexpr double kTakeupStepSeconds = 0.01;
 constexpr double kStartStepSeconds = 0.002;
-// Samples lost over a long pause leave a long span for the start. Where the readings rise, they
-// bound it themselves (see latestLaunchSeconds); where they do not, beyond this many starts the
-// grid's step grows with the span, so that the work stays bounded however long the pause.
-constexpr double kMostStarts = 4000;
 constexpr double kLookBackSeconds = 0.8;
+// However long a pause before the first moving reading, no start is tried earlier than this
+// before it: an even acceleration from rest over that long is no launch the first readings can
+// place, and the grid of starts, the work and the trace of the launch stay bounded.
+constexpr double kLongestLaunchSeconds = 8;
 constexpr double kHighestKmhPerSecond = 100;
 constexpr double kModelSeconds = 0.008;
 
@@ -70,13 +70,15 @@ struct Allowed {
 // Every start and take-up of the grids that fits the readings with their intervals widened by
 // slack. For one of them the speed at each reading is the acceleration times rampAt, so each
 // reading bounds the acceleration from both sides and the launch fits where the bounds meet.
-void allowLaunches(const std::vector<Reading>& readings, double firstMovingSeconds, double startStep,
-                   std::size_t starts, double slack, std::vector<Allowed>& allowed)
+void allowLaunches(const std::vector<Reading>& readings, double firstMovingSeconds, double earliestSeconds,
+                   double slack, std::vector<Allowed>& allowed)
 {
     allowed.clear();
+    const auto starts =
+        static_cast<std::size_t>(std::ceil((firstMovingSeconds - earliestSeconds) / kStartStepSeconds));
     const auto takeups = static_cast<std::size_t>(std::lround(kLongestTakeupSeconds / kTakeupStepSeconds));
     for (std::size_t k = 0; k <= starts; ++k) {
-        const double start = firstMovingSeconds - static_cast<double>(k) * startStep;
+        const double start = firstMovingSeconds - static_cast<double>(k) * kStartStepSeconds;
         for (std::size_t m = 0; m <= takeups; ++m) {
             const double takeup = static_cast<double>(m) * kTakeupStepSeconds;
             double lowest = 0;
@@ -159,10 +161,12 @@ double LaunchCurve::metresAt(double seconds) const
 
 namespace {
 
-// The earliest start tried: kLookBackSeconds before the last 0 km/h reading before run[firstMoving].
+// The earliest start tried: kLookBackSeconds before the last 0 km/h reading before run[firstMoving],
+// and at most kLongestLaunchSeconds before run[firstMoving].
 double earliestStart(const std::vector<Sample>& run, std::size_t firstMoving)
 {
-    return run[firstMoving - 1].seconds - kLookBackSeconds;
+    return std::max(run[firstMoving - 1].seconds - kLookBackSeconds,
+                    run[firstMoving].seconds - kLongestLaunchSeconds);
 }
 
 // The readings the model is held against (see kWindowSeconds), in rising time; empty when the
@@ -187,56 +191,22 @@ std::vector<Reading> launchReadings(const std::vector<Sample>& run, std::size_t 
     return readings;
 }
 
-// How long before the first moving reading a launch the readings allow can have begun, at any
-// slack. With x that time, d the time from the first moving reading to the last reading held and
-// the first's speed at most v1 + 0.5 + slack, the last's at least vL − 0.5 − slack, an even
-// acceleration needs ramp(x + d) / ramp(x) ≥ q = (vL − 0.5 − slack) / (v1 + 0.5 + slack); past
-// its take-up T, ramp(x) = x − T/2, so that x ≤ d / (q − 1) + T/2 where q > 1, and within it
-// x < T. Infinite where the readings do not rise by more than their rounding.
-double latestLaunchSeconds(const std::vector<Reading>& readings, double firstMovingSeconds,
-                           double firstMovingKmh)
-{
-    const double slack = kSlackKmh.back();
-    const double q = (readings.back().kmh - kRoundingKmh - slack) / (firstMovingKmh + kRoundingKmh + slack);
-    if (q <= 1)
-        return std::numeric_limits<double>::infinity();
-    const double d = readings.back().seconds - firstMovingSeconds;
-    return std::max(kLongestTakeupSeconds, d / (q - 1) + kLongestTakeupSeconds / 2) + kStartStepSeconds;
-}
-
-// The step of the grid of starts from firstMovingSeconds back to earliestSeconds, and how many
-// steps back it goes.
-struct StartGrid {
-    double step = kStartStepSeconds;
-    std::size_t starts = 0;
-};
-
-StartGrid startGrid(double firstMovingSeconds, double earliestSeconds, double latestLaunchSeconds)
-{
-    const double span = std::min(firstMovingSeconds - earliestSeconds, latestLaunchSeconds);
-    StartGrid grid;
-    grid.step = std::max(kStartStepSeconds, span / kMostStarts);
-    grid.starts = static_cast<std::size_t>(std::ceil(span / grid.step));
-    return grid;
-}
-
 // The start of the launches allowed: the middle of the earliest and the latest, and half their
 // spread widened for the grid and the model.
-void placeStart(const std::vector<Allowed>& allowed, double startStep, LaunchStart& result)
+void placeStart(const std::vector<Allowed>& allowed, LaunchStart& result)
 {
     Spread start;
     for (const Allowed& launch : allowed)
         start.add(launch.startSeconds);
     result.seconds = start.middle();
-    result.uncertaintySeconds = start.halfWidth() + startStep + kModelSeconds;
+    result.uncertaintySeconds = start.halfWidth() + kStartStepSeconds + kModelSeconds;
 }
 
 // The first foot over the launches allowed, and the launch allowed whose start is nearest the
 // one given, with the middle of its accelerations, as the trace of the run. The first foot is
 // covered at a time that rises with the start and the take-up and falls with the acceleration:
 // its spread is that over the ends of each launch's accelerations.
-void placeFirstFoot(const std::vector<Allowed>& allowed, double firstFootMetres, double startStep,
-                    LaunchStart& result)
+void placeFirstFoot(const std::vector<Allowed>& allowed, double firstFootMetres, LaunchStart& result)
 {
     Spread firstFoot;
     double nearest = std::numeric_limits<double>::infinity();
@@ -257,7 +227,7 @@ void placeFirstFoot(const std::vector<Allowed>& allowed, double firstFootMetres,
     }
     if (firstFoot.any() && firstFoot.complete) {
         result.firstFootSeconds = firstFoot.middle();
-        result.firstFootUncertaintySeconds = firstFoot.halfWidth() + startStep + kModelSeconds;
+        result.firstFootUncertaintySeconds = firstFoot.halfWidth() + kStartStepSeconds + kModelSeconds;
     }
 }
 
@@ -274,18 +244,15 @@ LaunchStart placeLaunch(const std::vector<Sample>& run, std::size_t firstMoving,
         return result;
     result.untilSeconds = readings.back().seconds;
 
-    const StartGrid grid =
-        startGrid(run[firstMoving].seconds, earliestStart(run, firstMoving),
-                  latestLaunchSeconds(readings, run[firstMoving].seconds, run[firstMoving].value));
     std::vector<Allowed> allowed;
     for (double slack : kSlackKmh) {
-        allowLaunches(readings, run[firstMoving].seconds, grid.step, grid.starts, slack, allowed);
+        allowLaunches(readings, run[firstMoving].seconds, earliestStart(run, firstMoving), slack, allowed);
         if (allowed.empty())
             continue;
         result.placed = true;
         result.slackKmh = slack;
-        placeStart(allowed, grid.step, result);
-        placeFirstFoot(allowed, firstFootMetres, grid.step, result);
+        placeStart(allowed, result);
+        placeFirstFoot(allowed, firstFootMetres, result);
         return result;
     }
     return result;
