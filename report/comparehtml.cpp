@@ -4,15 +4,12 @@
 #include "report/chart.h"
 #include "report/comparewriters.h"
 #include "report/findings.h"
-#include "report/reportformat.h"
 #include "report/htmlpage.h"
+#include "report/reportformat.h"
 
 namespace quillon::analysis {
 
 namespace {
-
-// The narrow drawing of a chart, as the report of one recording draws it below 44em.
-constexpr int kNarrowChartWidth = 320;
 
 // A cell: its text, and whether it holds a number (right-aligned) and which way a difference goes.
 struct Cell {
@@ -47,9 +44,10 @@ Cell change(const std::optional<double>& figure, int decimals, std::string_view 
 // The cell as the page's table takes it: its class in its first byte.
 std::string pageCell(const Cell& cell)
 {
-    if (!cell.number)
+    if (!cell.number && cell.sign == 0)
         return cell.text;
-    const char marker = cell.sign > 0 ? kBetterCell : cell.sign < 0 ? kWorseCell : kNumberCell;
+    const char marker = cell.number ? (cell.sign > 0 ? kBetterCell : cell.sign < 0 ? kWorseCell : kNumberCell)
+                                    : (cell.sign > 0 ? kBetterTextCell : kWorseTextCell);
     return marker + cell.text;
 }
 

@@ -105,7 +105,7 @@ std::string comparisonText(const Comparison& comparison)
             out += " (" + escapedText(title) + ")";
         out += "\n";
     }
-    return escapedText(out, true) + comparisonFindingsText(comparison);
+    return out + comparisonFindingsText(comparison);
 }
 
 std::string comparisonFindingsText(const Comparison& comparison)

@@ -105,6 +105,8 @@ constexpr CellClass kCellClasses[] = {
     {kKeptCell, "k"},
     {kBetterCell, "n up"},
     {kWorseCell, "n down"},
+    {kBetterTextCell, "up"},
+    {kWorseTextCell, "down"},
 };
 
 // The units that a number is written with; the space between the number and its unit (and the

@@ -14,13 +14,21 @@ namespace quillon::analysis {
 
 enum class PageKind { report, comparison, index };
 
+// The narrow drawing of a chart, for screens below 44em: at 320 px it fits a phone's 360 px
+// beside the page's margins without being scaled down, so its 12 px text stays 12 px. The style
+// sheet gives the narrow chart's title the same width.
+inline constexpr int kNarrowChartWidth = 320;
+
 // The first byte of a table cell can give the cell a class, and is not shown: a number
-// (right-aligned), a name kept on one line ("100-200 km/h"), and a difference from the first
-// recording that is better or worse.
+// (right-aligned), a name kept on one line ("100-200 km/h"), a difference from the first
+// recording that is better or worse, and a word for a change that is better or worse
+// ("cleared", "appeared").
 inline constexpr char kNumberCell = '\x01';
 inline constexpr char kKeptCell = '\x02';
 inline constexpr char kBetterCell = '\x03';
 inline constexpr char kWorseCell = '\x04';
+inline constexpr char kBetterTextCell = '\x05';
+inline constexpr char kWorseTextCell = '\x06';
 
 class HtmlPage {
 public:

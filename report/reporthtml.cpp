@@ -34,10 +34,6 @@ void titles(HtmlPage& page, const Report& report)
     page.facts(rows);
 }
 
-// The narrow drawing of a chart, for screens below 44em: at 320 px it fits a phone's 360 px
-// beside the page's margins without being scaled down, so its 12 px text stays 12 px.
-constexpr int kNarrowChartWidth = 320;
-
 void charts(HtmlPage& page, const Report& report, bool small)
 {
     for (const ReportChart& chart : reportCharts(report)) {

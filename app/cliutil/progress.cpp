@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/cliutil/programsink.h"
+#include "common/util/escapedtext.h"
 
 namespace quillon::cli {
 
@@ -24,24 +25,16 @@ std::size_t terminalColumns()
 }
 
 // The code point that starts at text[at] and the bytes it takes; a byte that starts no whole
-// UTF-8 sequence stands for itself, one byte long.
+// UTF-8 character stands for itself, one byte long.
 std::pair<char32_t, std::size_t> decodeAt(const std::string& text, std::size_t at)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    const std::size_t length = lead < 0x80             ? 1
-                               : (lead & 0xE0) == 0xC0 ? 2
-                               : (lead & 0xF0) == 0xE0 ? 3
-                               : (lead & 0xF8) == 0xF0 ? 4
-                                                       : 0;
-    if (length <= 1 || at + length > text.size())
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = utf8Length(text, at);
+    if (length == 0)
         return {lead, 1};
     char32_t code = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return {lead, 1};
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
+    for (std::size_t i = 1; i < length; ++i)
+        code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
     return {code, length};
 }
 

@@ -37,6 +37,16 @@ QPushButton* button(QDialog& dialog, int id)
     return dialog.findChild<QPushButton*>(controlObjectName(id), Qt::FindDirectChildrenOnly);
 }
 
+// Shows a report window in front of the dialog; none is shown when none could be made (its
+// message has been shown instead).
+void showInFront(ReportWindow* window)
+{
+    if (window == nullptr)
+        return;
+    window->show();
+    window->activateWindow();
+}
+
 } // namespace
 
 std::optional<std::string> ExportDialog::Destination::chooseDestination(const DestinationRequest& request)
@@ -76,12 +86,7 @@ void ExportDialog::onExport()
 
 void ExportDialog::onReport()
 {
-    ReportWindow* window =
-        ReportWindow::create(sourcePath(), vehicleFileFromEnvironment(), chooser_, messages_, this);
-    if (window == nullptr)
-        return;
-    window->show();
-    window->activateWindow();
+    showInFront(ReportWindow::create(sourcePath(), vehicleFileFromEnvironment(), chooser_, messages_, this));
 }
 
 std::string ExportDialog::sourcePath() const
@@ -129,7 +134,7 @@ void ExportDialog::dropEvent(QDropEvent* event)
         QDialog::dropEvent(event);
         return;
     }
-    acceptFileDrag(event);
+    event->acceptProposedAction();
     if (paths.size() == 1) {
         setSourcePath(paths.front());
         focusExport();
@@ -140,12 +145,8 @@ void ExportDialog::dropEvent(QDropEvent* event)
 
 void ExportDialog::openComparison(const std::vector<QString>& paths)
 {
-    ReportWindow* window = ReportWindow::createComparison(encodedPaths(paths), vehicleFileFromEnvironment(),
-                                                          chooser_, messages_, this);
-    if (window == nullptr)
-        return;
-    window->show();
-    window->activateWindow();
+    showInFront(ReportWindow::createComparison(encodedPaths(paths), vehicleFileFromEnvironment(), chooser_,
+                                               messages_, this));
 }
 
 bool ExportDialog::eventFilter(QObject* watched, QEvent* event)

@@ -14,8 +14,8 @@ void appendOctal(std::string& out, unsigned char byte)
     out += static_cast<char>('0' + (byte & 7));
 }
 
-// The length of the UTF-8 character that starts at text[at], or 0 when none does: overlong
-// forms, surrogates and code points above U+10FFFF are no characters.
+} // namespace
+
 std::size_t utf8Length(std::string_view text, std::size_t at)
 {
     const auto lead = static_cast<unsigned char>(text[at]);
@@ -37,8 +37,6 @@ std::size_t utf8Length(std::string_view text, std::size_t at)
         return 0;
     return length;
 }
-
-} // namespace
 
 std::string escapedText(std::string_view text, bool keepLineBreaks)
 {

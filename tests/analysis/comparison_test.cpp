@@ -269,6 +269,7 @@ struct ScanSetup {
     std::uint16_t sensorMv; // the mode 6 value of the oxygen sensor test, within 100..900 mV
     std::vector<std::uint8_t> speeds;
     bool codesRead = true; // false: the scan never asked for the stored codes
+    const char* title = "Car";
 };
 
 PdbBuilder scanRecording(const ScanSetup& setup)
@@ -290,7 +291,7 @@ PdbBuilder scanRecording(const ScanSetup& setup)
                 static_cast<std::uint8_t>(setup.sensorMv & 0xFF), 0x00, 0x64, 0x03, 0x84}));
     for (std::uint8_t speed : setup.speeds)
         append(samples, canAnswer(kEngine, {0x41, 0x0D, speed}));
-    return liveDataRecording({"Car", "Scan", "", "", ""}, samples);
+    return liveDataRecording({setup.title, "Scan", "", "", ""}, samples);
 }
 
 TEST_F(ComparisonTest, ScansShowWhatAppearedClearedStayedAndChanged)
@@ -309,11 +310,16 @@ TEST_F(ComparisonTest, ScansShowWhatAppearedClearedStayedAndChanged)
     EXPECT_EQ(scan.vin[1], "WVWZZZ1JZXW000001");
     EXPECT_TRUE(scan.vinsDiffer);
 
+    // The page colours a change: a cleared code as better, one that appeared as worse.
     struct Expected {
         const char* code;
         const char* change;
+        const char* cell; // the change's cell on the page
     };
-    const Expected expected[] = {{"P0133", "cleared"}, {"P0420", "stayed"}, {"P0301", "appeared"}};
+    const Expected expected[] = {{"P0133", "cleared", "<td class=\"up\">cleared</td>"},
+                                 {"P0420", "stayed", "<td>stayed</td>"},
+                                 {"P0301", "appeared", "<td class=\"down\">appeared</td>"}};
+    const std::string html = comparisonHtml(*comparison);
     ASSERT_EQ(scan.codes.size(), std::size(expected));
     for (const Expected& e : expected) {
         const auto found = std::find_if(
@@ -321,6 +327,7 @@ TEST_F(ComparisonTest, ScansShowWhatAppearedClearedStayedAndChanged)
         ASSERT_NE(found, scan.codes.end()) << e.code;
         EXPECT_EQ(found->change(), e.change) << e.code;
         EXPECT_EQ(found->kind, "stored");
+        EXPECT_NE(html.find(e.cell), std::string::npos) << e.code;
     }
 
     ASSERT_EQ(scan.monitors.size(), 1u);
@@ -343,7 +350,6 @@ TEST_F(ComparisonTest, ScansShowWhatAppearedClearedStayedAndChanged)
     const json document = kept(comparisonJson(*comparison), "compare");
     EXPECT_EQ(document["kind"], "scan");
     EXPECT_EQ(document["scan"]["vinsDiffer"], true);
-    const std::string html = comparisonHtml(*comparison);
     EXPECT_NE(html.find("The VINs differ"), std::string::npos);
     const std::string text = comparisonText(*comparison);
     EXPECT_NE(text.find("P0301 (stored): appeared\n"), std::string::npos);
@@ -361,6 +367,20 @@ TEST_F(ComparisonTest, ScansOfOneVehicleWithNothingChangedListOnlyWhatStayed)
     ASSERT_EQ(comparison->scan->codes.size(), 1u);
     EXPECT_EQ(comparison->scan->codes[0].change(), "stayed");
     EXPECT_EQ(comparisonHtml(*comparison).find("The VINs differ"), std::string::npos);
+}
+
+// A title comes from the recording: the text for a terminal shows its line break and escape
+// byte escaped, so that the line naming the recording stays one line and sets nothing.
+TEST_F(ComparisonTest, TextShowsTheControlBytesOfATitleEscaped)
+{
+    ScanSetup first{"1HGCM82633A004352", {0x04, 0x20}, 0x01, 500, {10, 20}};
+    first.title = "Car\nafter\x1b[2J";
+    const ScanSetup second{"1HGCM82633A004352", {0x04, 0x20}, 0x01, 500, {10, 20}};
+    const auto comparison = compare({scanRecording(first), scanRecording(second)}, {inputsFor(testCar())});
+    ASSERT_TRUE(comparison && comparison->scan);
+    const std::string text = comparisonText(*comparison);
+    EXPECT_NE(text.find("recording1.pdb (Car\\nafter\\033[2J)\n2: "), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
 }
 
 TEST_F(ComparisonTest, CodesOfAScanThatDidNotReadThemAreNotCalledCleared)
