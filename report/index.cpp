@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/util/escapedtext.h"
 #include "report/findings.h"
 #include "report/jsonvalue.h"
 #include "report/reportformat.h"
@@ -121,43 +122,49 @@ std::string oneLine(const std::string& text)
     return line;
 }
 
+// The line of one recording, without its line break.
+std::string indexLine(const IndexEntry& entry)
+{
+    std::string text = entry.source;
+    if (!entry.read)
+        return text + ": " +
+               (entry.messages.empty() ? std::string("not read") : oneLine(entry.messages.front()));
+    text += ": " + (entry.createdDate != 0 ? *isoDate(entry.createdDate) : std::string("no date")) + ", " +
+            std::string(reportKindName(entry.kind, KindWording::heading));
+    if (const std::string titles = joinedTitles(entry.titles, ", "); !titles.empty())
+        text += ", " + titles;
+    if (entry.peakPowerKw)
+        text += "; " + fixed(*entry.peakPowerKw, 1) + " kW at " + fixed(entry.peakPowerRpm.value_or(0), 0) +
+                " rpm";
+    if (entry.peakTorqueNm)
+        text += ", " + fixed(*entry.peakTorqueNm, 1) + " N\u00B7m at " +
+                fixed(entry.peakTorqueRpm.value_or(0), 0) + " rpm";
+    if (entry.zeroTo100Seconds)
+        text += "; 0-100 km/h " + fixed(*entry.zeroTo100Seconds, 2) + " s";
+    if (entry.quarterMileSeconds)
+        text += ", 1/4 mile " + fixed(*entry.quarterMileSeconds, 2) + " s";
+    if (entry.mil)
+        text += std::string("; lamp ") + (*entry.mil ? "on" : "off");
+    if (entry.codes)
+        text += ", " + std::to_string(*entry.codes) + (*entry.codes == 1 ? " code" : " codes");
+    if (entry.vin)
+        text += ", VIN " + *entry.vin;
+    if (entry.note)
+        text += "; " + *entry.note;
+    if (entry.report)
+        text += " -> " + *entry.report;
+    return text;
+}
+
 } // namespace
 
 std::string indexText(const std::vector<IndexEntry>& entries)
 {
     std::string text;
     for (const IndexEntry& entry : entries) {
-        text += entry.source;
-        if (!entry.read) {
-            text += ": " +
-                    (entry.messages.empty() ? std::string("not read") : oneLine(entry.messages.front())) +
-                    "\n";
-            continue;
-        }
-        text += ": " + (entry.createdDate != 0 ? *isoDate(entry.createdDate) : std::string("no date")) +
-                ", " + std::string(reportKindName(entry.kind, KindWording::heading));
-        if (const std::string titles = joinedTitles(entry.titles, ", "); !titles.empty())
-            text += ", " + titles;
-        if (entry.peakPowerKw)
-            text += "; " + fixed(*entry.peakPowerKw, 1) + " kW at " +
-                    fixed(entry.peakPowerRpm.value_or(0), 0) + " rpm";
-        if (entry.peakTorqueNm)
-            text += ", " + fixed(*entry.peakTorqueNm, 1) + " N\u00B7m at " +
-                    fixed(entry.peakTorqueRpm.value_or(0), 0) + " rpm";
-        if (entry.zeroTo100Seconds)
-            text += "; 0-100 km/h " + fixed(*entry.zeroTo100Seconds, 2) + " s";
-        if (entry.quarterMileSeconds)
-            text += ", 1/4 mile " + fixed(*entry.quarterMileSeconds, 2) + " s";
-        if (entry.mil)
-            text += std::string("; lamp ") + (*entry.mil ? "on" : "off");
-        if (entry.codes)
-            text += ", " + std::to_string(*entry.codes) + (*entry.codes == 1 ? " code" : " codes");
-        if (entry.vin)
-            text += ", VIN " + *entry.vin;
-        if (entry.note)
-            text += "; " + *entry.note;
-        if (entry.report)
-            text += " -> " + *entry.report;
+        // The path, titles and messages come from outside: a line break or control byte in them
+        // is escaped, so that the recording keeps its one line.
+        text += escapedText(indexLine(entry));
         text += "\n";
     }
     return text;

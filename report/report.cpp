@@ -13,11 +13,12 @@ namespace quillon::analysis {
 
 namespace {
 
-// The kinds of recording: the type in the header, and the names in the order of KindWording.
+// The kinds of recording: the type in the header, and the names in the order of KindWording,
+// one for each wording (the last is plural), so that every wording indexes a name.
 struct KindRow {
     ReportKind kind;
     std::uint32_t type;
-    std::string_view names[4];
+    std::string_view names[static_cast<std::size_t>(KindWording::plural) + 1];
 };
 
 constexpr KindRow kKinds[] = {

@@ -117,8 +117,9 @@ double medianOf(std::vector<double>& values)
 
 double meanOf(const std::vector<double>& values)
 {
-    return values.empty() ? 0.0
-                          : std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+    if (values.empty())
+        return 0.0;
+    return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
 }
 
 // Robust spread of recorded minus fitted values: outliers (a slip, a corner) barely move it.
@@ -501,7 +502,8 @@ std::string uncertaintyText(double share, const PeakUncertainty& u, double curve
         add("on a rise of %.0f rpm/s", rise);
     }
     std::snprintf(text.data(), text.size(),
-                  "the recording cannot give the peaks better than ±%.1f %% (power ±%.1f kW, torque ±%.1f N·m): %s",
+                  "the recording cannot give the peaks better than ±%.1f %% "
+                  "(power ±%.1f kW, torque ±%.1f N·m): %s",
                   100 * share, u.engineKw, u.engineNm, why.c_str());
     return text.data();
 }
@@ -597,7 +599,8 @@ CurveFits fitCurve(const Samples& samples, const PullFinding& pull, std::optiona
     const double narrowest =
         std::max(kNarrowestSeconds, curve.perSecond > 0 ? kNarrowestIntervals / curve.perSecond : 0.0);
     const double widest = std::max(narrowest, std::min(kWidestShare * curveSeconds, kWidestSeconds));
-    curve.fits = adaptiveFits(samples, a, b, curve.noise, narrowest, widest, kAgreement, kDegree, &curve.narrower);
+    curve.fits =
+        adaptiveFits(samples, a, b, curve.noise, narrowest, widest, kAgreement, kDegree, &curve.narrower);
     std::vector<double> widths(curve.fits.size());
     for (std::size_t k = 0; k < curve.fits.size(); ++k)
         widths[k] = curve.fits[k].width;
@@ -676,7 +679,8 @@ void noteSlip(const Samples& samples, const PullFinding& pull, const GripLost& l
 {
     std::size_t flareAt = pull.end;
     const bool flare =
-        findFlare(samples, pull.begin, pull.end, robustNoise(samples, pull.begin, pull.fits), pull.quantum, flareAt);
+        findFlare(samples, pull.begin, pull.end, robustNoise(samples, pull.begin, pull.fits), pull.quantum,
+                  flareAt);
     if (flare && flareAt <= lost.at) {
         quality.slip = true;
         quality.slipRpm = samples[flareAt].value;
@@ -685,7 +689,8 @@ void noteSlip(const Samples& samples, const PullFinding& pull, const GripLost& l
         quality.slip = true;
         quality.slipRpm = samples[lost.at].value;
         std::array<char, 64> how{};
-        std::snprintf(how.data(), how.size(), "as if the car accelerated at %.1f g", lost.acceleration / kGravity);
+        std::snprintf(how.data(), how.size(), "as if the car accelerated at %.1f g",
+                      lost.acceleration / kGravity);
         quality.warning = slipText(quality.slipRpm, how.data());
     }
 }
@@ -761,8 +766,9 @@ struct PeakReplicates {
 // and the same peak finding near the peaks. Signs rather than draws from all residuals keep the
 // noise where it is: the rounding of the times to ticks is noise in proportion to the rise,
 // larger at the top of a pull than at its start.
-PeakReplicates replicatePeaks(const Samples& samples, const CurveFits& curve, const std::vector<DynoPoint>& points,
-                              const PeakReading& reading, const Model& model)
+PeakReplicates replicatePeaks(const Samples& samples, const CurveFits& curve,
+                              const std::vector<DynoPoint>& points, const PeakReading& reading,
+                              const Model& model)
 {
     const std::size_t a = curve.a;
     const std::size_t b = curve.b;
@@ -787,7 +793,8 @@ PeakReplicates replicatePeaks(const Samples& samples, const CurveFits& curve, co
     const std::vector<std::size_t> kwNear = around(reading.kwPeak);
     const std::vector<std::size_t> nmNear = around(reading.nmPeak);
     const double work = static_cast<double>(b - a + kwNear.size() + nmNear.size());
-    const int replicates = std::clamp(static_cast<int>(kReplicateBudget / work), kFewestReplicates, kReplicates);
+    const int replicates =
+        std::clamp(static_cast<int>(kReplicateBudget / work), kFewestReplicates, kReplicates);
     Perturbation perturbation(samples, a, b);
     Draws draws(0x5EED + (b - a));
     std::vector<double> drawn(b - a);

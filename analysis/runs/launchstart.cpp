@@ -22,6 +22,10 @@ constexpr double kLongestTakeupSeconds = 0.4;
 constexpr double kTakeupStepSeconds = 0.01;
 constexpr double kStartStepSeconds = 0.002;
 constexpr double kLookBackSeconds = 0.8;
+// However long a pause before the first moving reading, no start is tried earlier than this
+// before it: an even acceleration from rest over that long is no launch the first readings can
+// place, and the grid of starts, the work and the trace of the launch stay bounded.
+constexpr double kLongestLaunchSeconds = 8;
 constexpr double kHighestKmhPerSecond = 100;
 constexpr double kModelSeconds = 0.008;
 
@@ -157,10 +161,12 @@ double LaunchCurve::metresAt(double seconds) const
 
 namespace {
 
-// The earliest start tried: kLookBackSeconds before the last 0 km/h reading before run[firstMoving].
+// The earliest start tried: kLookBackSeconds before the last 0 km/h reading before run[firstMoving],
+// and at most kLongestLaunchSeconds before run[firstMoving].
 double earliestStart(const std::vector<Sample>& run, std::size_t firstMoving)
 {
-    return run[firstMoving - 1].seconds - kLookBackSeconds;
+    return std::max(run[firstMoving - 1].seconds - kLookBackSeconds,
+                    run[firstMoving].seconds - kLongestLaunchSeconds);
 }
 
 // The readings the model is held against (see kWindowSeconds), in rising time; empty when the

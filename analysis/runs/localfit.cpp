@@ -53,7 +53,8 @@ bool solveEach(std::array<std::array<double, N>, N> m, std::array<std::array<dou
 
 // The same for one right-hand side.
 template <std::size_t N>
-bool solve(const std::array<std::array<double, N>, N>& m, const std::array<double, N>& b, std::array<double, N>& x)
+bool solve(const std::array<std::array<double, N>, N>& m, const std::array<double, N>& b,
+           std::array<double, N>& x)
 {
     std::array<std::array<double, N>, 1> solved{};
     if (!solveEach<N, 1>(m, {b}, solved))
@@ -349,8 +350,8 @@ constexpr std::size_t kNoiseReach = 20;
 // still follows the trace (see kMisfitSigmas; `local` is the noise about each sample).
 std::vector<std::size_t> agreeingWidths(const Samples& samples, std::size_t begin, std::size_t end,
                                         const std::vector<double>& widths, double noise,
-                                        const std::vector<double>& local, double agreement, std::size_t degree,
-                                        double lead)
+                                        const std::vector<double>& local, double agreement,
+                                        std::size_t degree, double lead)
 {
     std::vector<SlidingFit> levels;
     for (double width : widths)
@@ -413,7 +414,8 @@ std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, s
         sigma = std::max(sigma, noise);
     for (std::size_t d = 0; d < kLeads.size(); ++d) {
         const std::vector<std::size_t> settled =
-            evenedOut(agreeingWidths(samples, begin, end, widths, noise, local, agreement, degree, kLeads[d]));
+            evenedOut(agreeingWidths(samples, begin, end, widths, noise, local, agreement, degree,
+                                     kLeads[d]));
         std::vector<SlidingFit> levels;
         for (double width : widths)
             levels.emplace_back(samples, begin, end, width, degree, kLeads[d]);
@@ -446,10 +448,11 @@ std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, s
 namespace {
 
 // Each sample's squared distance to the line through its neighbours, scaled to the square of the
-// noise (0 for the first and last, and where times repeat).
+// noise. The first and last, and a sample that shares its time with a neighbour, have none: NaN,
+// which no limit holds, so that they never count (a 0 would pull the noise down).
 std::vector<double> chordSquares(const Samples& samples, std::size_t begin, std::size_t end)
 {
-    std::vector<double> squares(end - begin, 0.0);
+    std::vector<double> squares(end - begin, std::numeric_limits<double>::quiet_NaN());
     for (std::size_t i = begin + 1; i + 1 < end; ++i) {
         const double before = samples[i].seconds - samples[i - 1].seconds;
         const double after = samples[i + 1].seconds - samples[i].seconds;

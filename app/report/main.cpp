@@ -9,16 +9,16 @@
 
 #include "analysis/runs/runsetup.h"
 #include "app/cliutil/arguments.h"
+#include "app/cliutil/destinations.h"
 #include "app/cliutil/programsink.h"
 #include "app/cliutil/sourcefolders.h"
 #include "app/cliutil/startup.h"
 #include "app/cliutil/vehicleinputs.h"
 #include "app/report/options.h"
-#include "app/cliutil/destinations.h"
 #include "commands/comparecommand.h"
 #include "commands/reportcommand.h"
-#include "report/index.h"
 #include "commands/version.h"
+#include "report/index.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -319,6 +320,36 @@ TEST(LaunchTimingTest, StartsAcrossLostSamplesAreHeldByTheirUncertainty)
             EXPECT_NEAR(result.startSeconds, start, result.startUncertaintySeconds);
             EXPECT_LE(result.startUncertaintySeconds, 0.2);
         }
+    }
+}
+
+// The handheld paused while the car stood, and lost the first of the launch as well: the start
+// lies anywhere from the last 0 km/h reading, long before, to the first moving one. It is still
+// placed within its stated uncertainty, and in a time that does not grow with the pause.
+TEST(LaunchTimingTest, StartsAfterALongPauseArePlacedInBoundedTime)
+{
+    const Launch launch(testsupport::compactCar());
+    for (double pause : {60.0, 86400.0}) {
+        SCOPED_TRACE("paused for " + std::to_string(pause) + " s");
+        LaunchRecording rec = testsupport::recordLaunch(launch, {100, 20, 1, 0, 0});
+        const double start = rec.motionZero + launch.movingFrom();
+        std::erase_if(rec.samples, [&](const Sample& sample) {
+            return sample.seconds > start - 0.5 && sample.seconds < start + 0.3;
+        });
+        for (Sample& sample : rec.samples) {
+            if (sample.seconds < start)
+                sample.seconds -= pause;
+        }
+        const auto began = std::chrono::steady_clock::now();
+        const AccelerationResult result = analyseAcceleration(rec.samples, true);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+        ASSERT_TRUE(result.timed());
+        EXPECT_NEAR(result.startSeconds, start, result.startUncertaintySeconds);
+        // The readings after the pause rise, and fix the launch as closely as without it.
+        EXPECT_LE(result.startUncertaintySeconds, 0.2);
+        // A few milliseconds of work; a grid of starts over the whole day's pause takes more than a
+        // minute.
+        EXPECT_LT(took.count(), 10);
     }
 }
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "analysis/runs/localfit.h"
@@ -47,13 +49,45 @@ TEST(LocalFitTest, APerturbationChangesEachFitAsRefittingTheDisturbedSamplesWoul
     for (const double width : {0.3, 1.0, 6.0}) {
         const std::vector<WindowFit> fits = fixedFits(samples, 0, samples.size(), width, 3);
         const std::vector<WindowFit> refits = fixedFits(disturbed, 0, disturbed.size(), width, 3);
-        for (const std::size_t i : {std::size_t{3}, std::size_t{30000}, std::size_t{65000}, samples.size() - 1}) {
+        for (const std::size_t i :
+             {std::size_t{3}, std::size_t{30000}, std::size_t{65000}, samples.size() - 1}) {
             const LocalFit change = perturbation.change(fits[i]);
             const double value = refits[i].fit.value - fits[i].fit.value;
             const double slope = refits[i].fit.slope - fits[i].fit.slope;
             EXPECT_NEAR(change.value, value, 1e-6 * (1 + std::abs(value))) << width << " s at " << i;
             EXPECT_NEAR(change.slope, slope, 1e-6 * (1 + std::abs(slope))) << width << " s at " << i;
         }
+    }
+}
+
+// A rise with noise of a known spread, in whole rpm, 20 samples a second; every fourth sample
+// logged in the same tick as the one before it, so that the two share their time.
+Samples noisyRiseWithSharedTimes(double sigma)
+{
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0, sigma);
+    Samples samples(2000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double seconds = 0.05 * static_cast<double>(i % 4 == 3 ? i - 1 : i);
+        const double truth = 2000 + 800 * seconds + 30 * seconds * seconds;
+        samples[i] = {seconds, std::round(truth + noise(random))};
+    }
+    return samples;
+}
+
+// Two samples of one time say nothing of the line between their neighbours: the spread is
+// found from the others alone, and comes out as the noise put in (and the rounding to whole
+// rpm), whether over the whole trace or about each sample.
+TEST(LocalFitTest, TheNoiseOfATraceLeavesOutSamplesThatShareTheirTime)
+{
+    for (const double sigma : {2.0, 8.0}) {
+        const Samples samples = noisyRiseWithSharedTimes(sigma);
+        const double truth = std::sqrt(sigma * sigma + 1.0 / 12);
+        EXPECT_NEAR(differenceNoise(samples, 0, samples.size()), truth, 0.08 * truth) << sigma;
+        const std::vector<double> local = localNoise(samples, 0, samples.size(), 20);
+        const double mean =
+            std::accumulate(local.begin(), local.end(), 0.0) / static_cast<double>(local.size());
+        EXPECT_NEAR(mean, truth, 0.08 * truth) << sigma;
     }
 }
 
