@@ -110,7 +110,7 @@ void recordings(HtmlPage& page, const Comparison& comparison)
         page.raw("<tr><td><span class=\"swatch\" style=\"background:");
         page.raw(colourHex(comparedColour(i)));
         page.raw("\"></span>" + std::to_string(i + 1) + "</td>");
-        page.element("td", report.source, "source");
+        page.verbatim("td", report.source, "source");
         page.element("td", firstTitle(report.titles));
         page.element("td", dateText(report.createdDate));
         page.raw("</tr>\n");

@@ -186,7 +186,7 @@ void HtmlPage::endSection()
     inSection_ = false;
 }
 
-void HtmlPage::element(std::string_view tag, std::string_view content, std::string_view cls)
+void HtmlPage::open(std::string_view tag, std::string_view cls)
 {
     out_ += "<";
     out_ += tag;
@@ -196,10 +196,27 @@ void HtmlPage::element(std::string_view tag, std::string_view content, std::stri
         out_ += "\"";
     }
     out_ += ">";
-    text(content);
+}
+
+void HtmlPage::close(std::string_view tag)
+{
     out_ += "</";
     out_ += tag;
     out_ += ">\n";
+}
+
+void HtmlPage::element(std::string_view tag, std::string_view content, std::string_view cls)
+{
+    open(tag, cls);
+    text(content);
+    close(tag);
+}
+
+void HtmlPage::verbatim(std::string_view tag, std::string_view content, std::string_view cls)
+{
+    open(tag, cls);
+    out_ += htmlEscaped(content);
+    close(tag);
 }
 
 void HtmlPage::table(const std::vector<std::string>& headings,

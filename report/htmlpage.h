@@ -43,6 +43,9 @@ public:
     void section(std::string_view heading);
     void endSection();
     void element(std::string_view tag, std::string_view content, std::string_view cls = {});
+    // The same for text that is shown as it is, its spaces kept as they are: a path, which a
+    // reader may copy to name the file.
+    void verbatim(std::string_view tag, std::string_view content, std::string_view cls = {});
     void none(std::string_view what = "Not recorded.") { element("p", what, "none"); }
     // A table with a heading row; the cells are text, each with its class from its first byte.
     void table(const std::vector<std::string>& headings,
@@ -53,6 +56,9 @@ public:
     std::string finish(std::string_view footer);
 
 private:
+    void open(std::string_view tag, std::string_view cls);
+    void close(std::string_view tag);
+
     std::string out_;
     bool inSection_ = false;
 };

@@ -423,7 +423,7 @@ std::string reportHtml(const Report& report)
         title += ": " + first;
     HtmlPage page(title, PageKind::report);
     page.element("h1", heading);
-    page.element("p", report.source, "source");
+    page.verbatim("p", report.source, "source");
     titles(page, report);
     page.raw("</header>\n");
     if (!report.messages.empty()) {
