@@ -1,6 +1,5 @@
 #include "recording/livedatadb.h"
 
-#include <bit>
 #include <cstring>
 
 #include "common/obd/pidinfo.h"
@@ -21,42 +20,13 @@ constexpr std::string_view columnLine = "Sample,PID,Value Metric,Value English\r
 // commas and the line end.
 constexpr std::size_t kLineRoom = DecimalCounter::kRoom + 3 + 12 + 15 + 3 + 2;
 
-// The length of a text field of a PID value: up to its terminating zero, and never past its
-// width. The zero is looked for eight bytes at a time: a byte of a word is zero where
-// (w - 0x01...) & ~w & 0x80... has its top bit, and the lowest such byte is the first zero (a
-// borrow can mark only the bytes above it).
+// Copies a text field whole to at and gives the end of its text, whose length the decoder
+// gives; what follows is scratch. A length past the field's width is taken as the width.
 template <std::size_t N>
-std::size_t fieldLength(const char (&field)[N]) noexcept
+char* putField(char* at, const char (&field)[N], std::uint8_t length) noexcept
 {
-    if constexpr (std::endian::native == std::endian::little && N >= 8 && N <= 16) {
-        constexpr std::uint64_t ones = 0x0101010101010101U;
-        constexpr std::uint64_t tops = 0x8080808080808080U;
-        std::uint64_t word;
-        std::memcpy(&word, field, 8);
-        if (const std::uint64_t zero = (word - ones) & ~word & tops; zero != 0)
-            return static_cast<std::size_t>(std::countr_zero(zero)) / 8;
-        // The last eight bytes, which overlap the first word when N is below 16.
-        std::memcpy(&word, field + N - 8, 8);
-        if (const std::uint64_t zero = (word - ones) & ~word & tops; zero != 0)
-            return N - 8 + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
-        return N;
-    } else {
-        std::size_t length = 0;
-        while (length < N && field[length] != '\0')
-            ++length;
-        return length;
-    }
-}
-
-// Copies a text field whole to at and gives the end of its text; what follows is scratch. The
-// length is found before the copy, which may overlap the field as far as the compiler knows
-// and would otherwise make it read the field again.
-template <std::size_t N>
-char* putField(char* at, const char (&field)[N]) noexcept
-{
-    const std::size_t length = fieldLength(field);
     std::memcpy(at, field, N);
-    return at + length;
+    return at + (length < N ? length : N);
 }
 
 // Points the listener at the destination for as long as it is open.
@@ -109,11 +79,11 @@ void LiveDataListener::onCurrentData(const PidValue* value)
             }
             *at++ = ',';
         } else {
-            at = putField(at, value->metricText);
+            at = putField(at, value->metricText, value->metricLength);
             *at++ = ',';
             // Without an English value the decoder leaves its text empty.
             if (value->hasEnglish != 0)
-                at = putField(at, value->englishText);
+                at = putField(at, value->englishText, value->englishLength);
         }
         *at++ = '\r';
         *at++ = '\n';

@@ -779,12 +779,27 @@ void expectSameConversion(const PidValue& walked, const PidValue& converted, con
     EXPECT_EQ(walked.hasEnglish, converted.hasEnglish) << what;
     EXPECT_EQ(walked.metricValue, converted.metricValue) << what;
     EXPECT_EQ(walked.englishValue, converted.englishValue) << what;
+    EXPECT_EQ(walked.metricLength, converted.metricLength) << what;
+    EXPECT_EQ(walked.englishLength, converted.englishLength) << what;
+}
+
+// The lengths that a writer copies the texts by: those of the texts, and 0 for a field that
+// holds data bytes.
+void expectTextLengths(const PidValue& value, const std::string& what)
+{
+    if (rawTextBytes(value.pid) > 0) {
+        EXPECT_EQ(value.metricLength, 0) << what;
+        EXPECT_EQ(value.englishLength, 0) << what;
+        return;
+    }
+    EXPECT_EQ(value.metricLength, strnlen(value.metricText, sizeof value.metricText)) << what;
+    EXPECT_EQ(value.englishLength, strnlen(value.englishText, sizeof value.englishText)) << what;
 }
 
 // The walk takes the values of the PIDs whose value comes from one data byte from conversions
 // made once; every PID of both modes, with and without the two-byte fuel trims, over every first
 // byte and second bytes with and without a second value, gives the values that convertPidValue
-// gives for its PidInfo.
+// gives for its PidInfo, with the lengths of its texts.
 TEST(PidWalkTest, ValuesAreThoseConvertPidValueGivesForEveryPidAndByte)
 {
     struct Case {
@@ -817,6 +832,7 @@ TEST(PidWalkTest, ValuesAreThoseConvertPidValueGivesForEveryPidAndByte)
                     PidValue converted{};
                     ASSERT_EQ(convertPidValue(info, &converted, response.data() + 1 + dataStart), 0) << what;
                     expectSameConversion(w.values[0], converted, what);
+                    expectTextLengths(w.values[0], what);
                 }
         }
 }

@@ -226,37 +226,40 @@ std::int32_t englishValueOf(English conversion, std::int32_t m)
 }
 
 // The fixed-point text of value in thousandths into its field, which is all zero: cut so that
-// the terminating zero always fits, and zero after the text. A field of 13 characters or more
-// takes every text of up to three decimals whole, which is then written in place; the others
-// are made at full formatter size in a cleared buffer and copied in fixed moves.
+// the terminating zero always fits, and zero after the text; gives the length of the text in
+// the field. A field of 13 characters or more takes every text of up to three decimals whole,
+// which is then written in place; the others are made at full formatter size in a cleared
+// buffer and copied in fixed moves.
 template <std::size_t size>
-void fixedInto(char (&field)[size], std::int32_t value, std::uint8_t decimals)
+std::uint8_t fixedInto(char (&field)[size], std::int32_t value, std::uint8_t decimals)
 {
     static_assert(size <= 16);
     if constexpr (size >= 13) {
-        if (decimals <= 3) {
-            putThousandths(value, field, decimals);
-            return;
-        }
+        if (decimals <= 3)
+            return static_cast<std::uint8_t>(putThousandths(value, field, decimals) - field);
     }
     char text[16] = {};
-    if (decimals <= 3)
-        putThousandths(value, text, decimals);
-    else
+    std::size_t length = 0;
+    if (decimals <= 3) {
+        length = static_cast<std::size_t>(putThousandths(value, text, decimals) - text);
+    } else {
         formatFixed(value, text, 1000, decimals);
+        length = std::strlen(text);
+    }
     std::memcpy(field, text, size - 1);
     field[size - 1] = '\0';
+    return static_cast<std::uint8_t>(length < size - 1 ? length : size - 1);
 }
 
-// The value and text of one conversion of raw data.
+// The value and text of one conversion of raw data; gives the length of the text.
 template <std::size_t size>
-void scaleInto(char (&field)[size], std::int32_t& valueOut, std::uint32_t raw, std::uint8_t decimals,
-               double scale, std::int32_t offset)
+std::uint8_t scaleInto(char (&field)[size], std::int32_t& valueOut, std::uint32_t raw,
+                       std::uint8_t decimals, double scale, std::int32_t offset)
 {
     const double v = multiplyAddExtended(static_cast<double>(raw), scale, static_cast<double>(offset));
     // As scaleRaw: the product with 1000 is exact at 64 bits.
     valueOut = truncateToInt32(v * 1000.0);
-    fixedInto(field, valueOut, decimals);
+    return fixedInto(field, valueOut, decimals);
 }
 
 std::uint32_t twoBytes(const std::uint8_t* data)
@@ -320,22 +323,23 @@ struct Conversion {
         break;
     case Source::troubleCode:
         formatTroubleCode(data, value.metricText);
+        value.metricLength = value.metricText[0] != '\0' ? 5 : 0;
         break;
     case Source::rawBytes:
         std::memcpy(value.metricText, data, row.dataBytes);
         break;
     case Source::a:
     case Source::aWithAux:
-        scaleInto(value.metricText, value.metricValue, data[0], conversion.metricDecimals, conversion.scale,
-                  conversion.offset);
+        value.metricLength = scaleInto(value.metricText, value.metricValue, data[0],
+                                       conversion.metricDecimals, conversion.scale, conversion.offset);
         break;
     case Source::ab:
-        scaleInto(value.metricText, value.metricValue, twoBytes(data), conversion.metricDecimals,
-                  conversion.scale, conversion.offset);
+        value.metricLength = scaleInto(value.metricText, value.metricValue, twoBytes(data),
+                                       conversion.metricDecimals, conversion.scale, conversion.offset);
         break;
     case Source::cd:
-        scaleInto(value.metricText, value.metricValue, twoBytes(data + 2), conversion.metricDecimals,
-                  conversion.scale, conversion.offset);
+        value.metricLength = scaleInto(value.metricText, value.metricValue, twoBytes(data + 2),
+                                       conversion.metricDecimals, conversion.scale, conversion.offset);
         break;
     case Source::nothing:
         break;
@@ -343,7 +347,7 @@ struct Conversion {
 
     if (row.english != English::none) {
         value.englishValue = englishValueOf(row.english, value.metricValue);
-        fixedInto(value.englishText, value.englishValue, conversion.englishDecimals);
+        value.englishLength = fixedInto(value.englishText, value.englishValue, conversion.englishDecimals);
         value.hasEnglish = 1;
     }
 
@@ -362,6 +366,8 @@ void convertWithRow(const PidRow& row, const Conversion& conversion, PidValue& v
     value.hasEnglish = 0;
     clear(value.englishText);
     clear(value.metricText);
+    value.englishLength = 0;
+    value.metricLength = 0;
     clear(value.auxText);
     clear(value.auxUnit);
     // Not only the texts: a PID that sets no value must not show the last PID's.
@@ -449,12 +455,15 @@ public:
     }
 
 private:
-    // The runs of PidValue that such a conversion sets: hasEnglish to metricValue, and the
+    // The runs of PidValue that such a conversion sets: hasEnglish to metricValue (the text
+    // lengths among them), and the
     // second value's auxText and auxUnit.
     static constexpr std::size_t kValuesStart = offsetof(PidValue, hasEnglish);
     static constexpr std::size_t kValuesSize =
         offsetof(PidValue, metricValue) + sizeof(PidValue::metricValue) - kValuesStart;
     static_assert(offsetof(PidValue, englishText) > kValuesStart &&
+                  offsetof(PidValue, englishLength) > kValuesStart &&
+                  offsetof(PidValue, metricLength) > kValuesStart &&
                   offsetof(PidValue, englishValue) > kValuesStart &&
                   offsetof(PidValue, metricText) > kValuesStart);
     static constexpr std::size_t kSecondStart = offsetof(PidValue, auxText);

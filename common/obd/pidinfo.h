@@ -26,6 +26,10 @@ struct PidValue {
     std::uint8_t rawData[15];  // the PID's data bytes as received, the rest zero
     std::uint8_t hasEnglish;   // 1 when englishText and englishValue hold an English value
     char englishText[15];
+    // The lengths of englishText's and metricText's texts, so that a writer copies them without
+    // looking for their ends; 0 where a field holds data bytes instead of text.
+    std::uint8_t englishLength;
+    std::uint8_t metricLength;
     std::int32_t englishValue;
     char metricText[12];
     std::int32_t metricValue;
