@@ -148,10 +148,11 @@ std::vector<double> localNoise(const Samples& samples, std::size_t begin, std::s
 double differenceNoise(const Samples& samples, std::size_t begin, std::size_t end);
 
 // What residuals of the samples in [begin, end) do to fits over windows within them: the
-// residuals' running sums are taken once, after which each fit's change costs the same
-// whatever its width. The sums start again every kBlock samples, each block about its own
-// middle: sums of powers of the time about one origin for a whole long recording would lose
-// to rounding what a narrow window far from that origin needs.
+// residuals' running sums are taken once, after which each fit's change costs one step for
+// each block of kBlock samples its window touches, however many samples that holds. The sums
+// start again every kBlock samples, each block about its own middle: sums of powers of the time
+// about one origin for a whole long recording would lose to rounding what a narrow window far
+// from that origin needs.
 class Perturbation {
 public:
     static constexpr std::size_t kBlock = 256;

@@ -49,7 +49,11 @@ std::string escapedText(std::string_view text, bool keepLineBreaks)
             ++at;
             continue;
         }
-        if (byte >= 0x80) {
+        // A C1 control (U+0080 to U+009F) is valid UTF-8 but acts on a terminal as ESC does
+        // (U+009B starts a control sequence): it is escaped byte by byte like one.
+        const bool c1Control = byte == 0xC2 && at + 1 < text.size() &&
+                               static_cast<unsigned char>(text[at + 1]) < 0xA0;
+        if (byte >= 0x80 && !c1Control) {
             if (const std::size_t length = utf8Length(text, at); length > 0) {
                 out.append(text.substr(at, length));
                 at += length;

@@ -40,6 +40,8 @@ bool isPrintableUtf8(const std::string& text)
         const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
         if (length == 0 || byte > 0xF4 || at + length > text.size())
             return false;
+        if (byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0)
+            return false; // a C1 control, U+0080 to U+009F
         for (std::size_t i = 1; i < length; ++i)
             if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
                 return false;
@@ -62,6 +64,7 @@ const std::vector<Hostile> kHostile = {
     {"QuotesInTheName", "a\"b'c&d.pdb", "Coupe", "a\"b'c&d", "a&quot;b&#39;c&amp;d"},
     {"EndOfSvgInTheTitle", "run.pdb", "]]></svg><b>x</b>", "</svg><b>", "]]&gt;&lt;/svg&gt;&lt;b&gt;x&lt;/b&gt;"},
     {"TerminalEscapes", "\x1b]0;x\x07.pdb", "\x1b[31mred", "\x1b", ""},
+    {"ControlSequenceIntroducerInUtf8", "\xc2\x9b" "2J.pdb", "\xc2\x9b" "31mred", "\xc2\x9b", ""},
 };
 
 struct Kind {
@@ -152,6 +155,8 @@ TEST_F(OutsideTextTest, MessagesShowControlCharactersEscapedAndWhole)
          "quillon-report: --vehicle v.json: \"a\\000b\" is not a vehicle or air option\n"},
         {"InvalidByte", {"--correction", "\xff", "run.pdb"}, "",
          "quillon-report: --correction must be none, sae or din, not \"\\377\"\n"},
+        {"C1ControlInUtf8", {"--mass", "\xc2\x9b" "31m", "run.pdb"}, "",
+         "quillon-report: --mass must be a number, not \"\\302\\23331m\"\n"},
     };
     writeBytes(scratch.file("run.pdb"), steadyRampRecording({"Coupe", "", "", "", ""}).build());
     for (const Case& c : cases) {
