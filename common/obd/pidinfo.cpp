@@ -286,6 +286,11 @@ constexpr std::array<std::array<std::array<std::uint8_t, 256>, 2>, 2> kEntrySize
     return sizes;
 }();
 
+// The rows of kEntrySizes by mode and flag, mode 1 without the flag first: one pointer, which
+// the walk keeps in one register.
+constexpr const std::uint8_t* kEntrySizeRows[4] = {kEntrySizes[0][0].data(), kEntrySizes[0][1].data(),
+                                                   kEntrySizes[1][0].data(), kEntrySizes[1][1].data()};
+
 // Copies the data bytes of one entry (one, two or four by the table) without a library call.
 void copyDataBytes(std::uint8_t (&to)[15], const std::uint8_t* from, std::uint32_t count)
 {
@@ -564,14 +569,15 @@ int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t*
     value.ecu = ecu;
     value.timeStamp = timeStamp;
     const std::uint32_t dataStart = value.mode == 1 ? 1 : 2;
-    const std::uint8_t* const sizes = kEntrySizes[value.mode - 1][twoByteFuelTrim != 0 ? 1 : 0].data();
+    const std::uint8_t* const sizes =
+        kEntrySizeRows[(value.mode - 1) * 2 + (twoByteFuelTrim != 0 ? 1 : 0)];
 
-    int result = 1;
-    const std::uint8_t* entry = response + 1;
+    const std::uint8_t* const first = response + 1;
+    const std::uint8_t* entry = first;
     const std::uint8_t* const end = response + length;
     // A response of the older protocols carries one PID: the walk ends after the first. The
     // protocol is the message's, asked once.
-    const std::uint8_t* const last = isCanProtocol(protocol) || entry == end ? end : entry + 1;
+    const std::uint8_t* const last = isCanProtocol(protocol) || first == end ? end : first + 1;
     while (entry < last) {
         const std::uint8_t pid = *entry;
         // An entry that the response ends inside is not decoded: its missing bytes would be
@@ -590,11 +596,11 @@ int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t*
         else if (row.source != Source::nothing)
             convertEntry(row, value, data);
         copyDataBytes(value.rawData, data, size - dataStart);
-        result = 0;
         handler.notify(value);
         entry += size;
     }
-    return result;
+    // Every entry is two bytes or more, so the walk has moved on exactly when it passed a PID on.
+    return entry == first ? 1 : 0;
 }
 
 int rawTextBytes(std::uint8_t pid)
