@@ -400,6 +400,27 @@ TEST_F(DatabaseTest, EachLiveLogReadsBackTheSameWhateverWasImportedAroundIt)
     }
 }
 
+// A recording deleted as its foreign keys declare it (as the sqlite3 program does it) takes its
+// live values with it; the other log's values stay whole.
+TEST_F(DatabaseTest, DeletingARecordingThroughItsForeignKeysTakesItsLiveValues)
+{
+    writeBytes(scratch.file("units.pdb"), twoUnitLog({0.1, 0.5, 0.9}, {-10, 0, 10}, 2500));
+    ASSERT_EQ(import({"drive.pdb", "units.pdb"}), std::vector<std::string>{});
+    Reader reader(database());
+    const std::vector<std::string> units =
+        reader.rows("SELECT sample, pid, ecu, metric_value, second_value FROM live_data_with_recording "
+                    "WHERE file_name = 'units.pdb' ORDER BY sample");
+    ASSERT_EQ(units.size(), 9u);
+    reader.rows("PRAGMA foreign_keys = ON");
+    reader.rows("DELETE FROM recordings WHERE file_name = 'drive.pdb'");
+    EXPECT_EQ(reader.one("SELECT count(*) FROM live_data_ranges"), "1");
+    EXPECT_EQ(reader.one("SELECT count(*) FROM live_values"), "9");
+    EXPECT_EQ(reader.one("SELECT count(*) FROM live_second_values"), "3");
+    EXPECT_EQ(reader.rows("SELECT sample, pid, ecu, metric_value, second_value FROM live_data_with_recording "
+                          "WHERE file_name = 'units.pdb' ORDER BY sample"),
+              units);
+}
+
 // Value texts put in through a batch, read back as what the database holds.
 class ValueTextTest : public ::testing::Test {
 protected:
