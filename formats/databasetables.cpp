@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "common/obd/pidinfo.h"
@@ -58,12 +58,7 @@ public:
     // The frame about to be decoded: the values it completes are its control unit's.
     void beginFrame(const RecvFrame& frame)
     {
-        const std::uint32_t key = responderKey(frame, isCanProtocol(frame.protocol));
-        if (unit_ != nullptr && key == key_)
-            return;
-        key_ = key;
-        const auto known = std::find_if(units_.begin(), units_.end(), [key](const Unit& u) { return u.key == key; });
-        unit_ = known != units_.end() ? &*known : &units_.emplace_back(Unit{key, responderLabel(key), {}});
+        key_ = responderKey(frame, isCanProtocol(frame.protocol));
     }
 
     void onCurrentData(const PidValue* value) override
@@ -73,10 +68,11 @@ public:
         if (!named_[value->pid])
             name(*value);
         ++sample_;
-        std::int64_t& channel = unit_->channels[value->pid];
-        if (channel == 0)
-            channel = channelNumber(value->pid, unit_->label);
-        rows_.set(1, channel);
+        // Looked up once for each channel: a damaged log may name a new unit in every frame.
+        const auto [channel, added] = channels_.try_emplace((std::uint64_t{key_} << 8) | value->pid, 0);
+        if (added)
+            channel->second = channelNumber(value->pid, responderLabel(key_));
+        rows_.set(1, channel->second);
         if (const int rawBytes = rawTextBytes(value->pid); rawBytes > 0) {
             // Data bytes, not a number: "0x" and two digits a byte, as the default CSV shows them.
             constexpr const char* digits = "0123456789ABCDEF";
@@ -157,14 +153,6 @@ private:
             name_.bindText(index, unit);
     }
 
-    // A control unit that answered, and the numbers of its PIDs' channels (0 until looked up;
-    // live_channels numbers from 1). A log has few units.
-    struct Unit {
-        std::uint32_t key;
-        std::string label;
-        std::array<std::int64_t, 256> channels;
-    };
-
     SqliteDatabase& database_;
     SqliteBatch rows_;
     SqliteBatch seconds_;
@@ -175,9 +163,10 @@ private:
     PidHeadings headings_;
     std::int64_t first_ = 1; // the number of the log's first value
     std::int64_t sample_ = 0;
-    std::uint32_t key_ = 0;
-    Unit* unit_ = nullptr;
-    std::deque<Unit> units_; // where each stays while more come
+    std::uint32_t key_ = 0; // the responder of the frame being decoded
+    // The number in live_channels of each responder's PID that gave a value, by the responder's
+    // key and the PID.
+    std::unordered_map<std::uint64_t, std::int64_t> channels_;
     std::array<bool, 256> named_{};
 };
 

@@ -79,6 +79,12 @@ CREATE TABLE live_second_values (
     value_id     INTEGER PRIMARY KEY,
     second_value NOT NULL
 );
+-- A log's values go with its range, however the range goes: with its recording through the
+-- foreign key, or row by row.
+CREATE TRIGGER live_values_of_range AFTER DELETE ON live_data_ranges BEGIN
+    DELETE FROM live_values WHERE id BETWEEN old.first_value AND old.last_value;
+    DELETE FROM live_second_values WHERE value_id BETWEEN old.first_value AND old.last_value;
+END;
 CREATE TABLE pids (
     pid          INTEGER PRIMARY KEY,
     name         TEXT NOT NULL,
@@ -474,16 +480,8 @@ void SqliteDatabase::deleteRecording(std::int64_t recordingId)
     // the row), so the rows go table by table.
     SqliteStatement tables(database_, "SELECT name FROM sqlite_schema WHERE type = 'table' AND "
                                       "sql LIKE '%REFERENCES recordings(id) ON DELETE CASCADE%'");
+    // The live values go with their range in live_data_ranges, by the schema's trigger.
     std::vector<std::string> names;
-    // The live values name their recording through its range, which goes with the tables below.
-    for (const char* values : {"live_values WHERE id", "live_second_values WHERE value_id"}) {
-        SqliteStatement remove(database_, "DELETE FROM " + std::string(values) +
-                                              " BETWEEN (SELECT first_value FROM live_data_ranges WHERE "
-                                              "recording_id = ?1) AND (SELECT last_value FROM "
-                                              "live_data_ranges WHERE recording_id = ?1)");
-        remove.bind(1, recordingId);
-        remove.run();
-    }
     while (tables.step())
         names.push_back(tables.columnText(0));
     for (const std::string& name : names) {

@@ -19,7 +19,7 @@ namespace quillon {
 // The version of the tables and views, kept in PRAGMA user_version: raised whenever a table or
 // column is added, renamed or removed or changes its meaning. A database of an older version is
 // refused as one of a newer is: its tables lack what this program writes.
-inline constexpr int kDatabaseSchemaVersion = 4;
+inline constexpr int kDatabaseSchemaVersion = 5;
 
 class DatabaseError : public std::exception {
 public:

@@ -83,7 +83,7 @@ def check_with_sqlite3_program():
     result = subprocess.run(["sqlite3", DATABASE, "PRAGMA integrity_check; PRAGMA user_version; "
                              "SELECT count(*) FROM recordings;"], capture_output=True, text=True, check=False)
     check(result.returncode == 0 and result.stderr == "", f"sqlite3: {result.stderr!r}")
-    check(result.stdout.split() == ["ok", "4", "6"], f"sqlite3 gives {result.stdout!r}")
+    check(result.stdout.split() == ["ok", "5", "6"], f"sqlite3 gives {result.stdout!r}")
 
 
 def check_recording(db, row):

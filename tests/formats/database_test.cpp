@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -398,6 +399,56 @@ TEST_F(DatabaseTest, EachLiveLogReadsBackTheSameWhateverWasImportedAroundIt)
         EXPECT_EQ(reader.one("SELECT count(*) FROM live_values"), std::to_string(600 + 900 + 3 * volts.size()));
         EXPECT_EQ(reader.one("SELECT count(*) FROM live_second_values"), std::to_string(volts.size()));
     }
+}
+
+// A log in which every answer comes from a unit of its own, the units in turn and again: each
+// value names its own unit's channel, one channel for each unit and PID.
+TEST_F(DatabaseTest, EveryUnitOfALogWithManyUnitsHasItsOwnChannel)
+{
+    constexpr int kUnits = 1500;
+    std::vector<Bytes> samples;
+    for (int round = 0; round < 2; ++round)
+        for (int unit = 0; unit < kUnits; ++unit) {
+            const int rpm = 1000 + unit + round;
+            append(samples, canAnswer(static_cast<std::uint16_t>(0x100 + unit),
+                                      {0x41, 0x0C, static_cast<std::uint8_t>(rpm * 4 >> 8),
+                                       static_cast<std::uint8_t>(rpm * 4 & 0xFF)}));
+        }
+    writeBytes(scratch.file("crowd.pdb"), liveDataRecording({"Crowd", "B", "C", "D", "E"}, samples).build());
+    ASSERT_EQ(import({"crowd.pdb"}), std::vector<std::string>{});
+    Reader reader(database());
+    EXPECT_EQ(reader.one("SELECT count(*) FROM live_channels"), std::to_string(kUnits));
+    const std::vector<std::string> values =
+        reader.rows("SELECT sample, ecu, metric_value FROM live_data WHERE pid = 12 ORDER BY sample");
+    ASSERT_EQ(values.size(), std::size_t{2 * kUnits});
+    for (int i = 0; i < 2 * kUnits; ++i) {
+        const int unit = i % kUnits;
+        char ecu[8];
+        std::snprintf(ecu, sizeof ecu, "%X", 0x100 + unit);
+        EXPECT_EQ(values[static_cast<std::size_t>(i)],
+                  std::to_string(i + 1) + "|" + ecu + "|" + std::to_string(1000 + unit + i / kUnits));
+    }
+}
+
+// A recording deleted as its foreign keys declare it (as the sqlite3 program does it) takes its
+// live values with it; the other log's values stay whole.
+TEST_F(DatabaseTest, DeletingARecordingThroughItsForeignKeysTakesItsLiveValues)
+{
+    writeBytes(scratch.file("units.pdb"), twoUnitLog({0.1, 0.5, 0.9}, {-10, 0, 10}, 2500));
+    ASSERT_EQ(import({"drive.pdb", "units.pdb"}), std::vector<std::string>{});
+    Reader reader(database());
+    const std::vector<std::string> units =
+        reader.rows("SELECT sample, pid, ecu, metric_value, second_value FROM live_data_with_recording "
+                    "WHERE file_name = 'units.pdb' ORDER BY sample");
+    ASSERT_EQ(units.size(), 9u);
+    reader.rows("PRAGMA foreign_keys = ON");
+    reader.rows("DELETE FROM recordings WHERE file_name = 'drive.pdb'");
+    EXPECT_EQ(reader.one("SELECT count(*) FROM live_data_ranges"), "1");
+    EXPECT_EQ(reader.one("SELECT count(*) FROM live_values"), "9");
+    EXPECT_EQ(reader.one("SELECT count(*) FROM live_second_values"), "3");
+    EXPECT_EQ(reader.rows("SELECT sample, pid, ecu, metric_value, second_value FROM live_data_with_recording "
+                          "WHERE file_name = 'units.pdb' ORDER BY sample"),
+              units);
 }
 
 // Value texts put in through a batch, read back as what the database holds.
