@@ -1,5 +1,6 @@
 #include "recording/livedatadb.h"
 
+#include <array>
 #include <cstring>
 
 #include "common/obd/pidinfo.h"
@@ -19,6 +20,15 @@ constexpr std::string_view columnLine = "Sample,PID,Value Metric,Value English\r
 // the 12-byte and 15-byte text fields (copied whole, whatever their texts' lengths), three
 // commas and the line end.
 constexpr std::size_t kLineRoom = DecimalCounter::kRoom + 3 + 12 + 15 + 3 + 2;
+
+// The two uppercase hexadecimal digits of every byte, so that a byte is written in one move.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+    constexpr const char* digits = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (std::size_t byte = 0; byte < pairs.size(); ++byte)
+        pairs[byte] = {digits[byte >> 4], digits[byte & 0x0F]};
+    return pairs;
+}();
 
 // Copies a text field whole to at and gives the end of its text, whose length the decoder
 // gives; what follows is scratch. A length past the field's width is taken as the width.
@@ -69,13 +79,11 @@ void LiveDataListener::onCurrentData(const PidValue* value)
         std::memcpy(at, column.text.data(), column.text.size());
         at += column.length;
         if (const std::size_t rawBytes = column.rawBytes; rawBytes > 0) {
-            constexpr const char* digits = "0123456789ABCDEF";
             *at++ = '0';
             *at++ = 'x';
             for (std::size_t i = 0; i < rawBytes && i < sizeof value->metricText; ++i) {
-                const auto byte = static_cast<std::uint8_t>(value->metricText[i]);
-                *at++ = digits[byte >> 4];
-                *at++ = digits[byte & 0x0F];
+                std::memcpy(at, kHexPairs[static_cast<std::uint8_t>(value->metricText[i])].data(), 2);
+                at += 2;
             }
             *at++ = ',';
         } else {
