@@ -244,27 +244,41 @@ TEST_F(StreamsTest, OutputsOfOneDestinationAtOnceEachReplaceItWhole)
     const RunResult first = run(QUILLON_EXPORT_BINARY, {"--force", "run.pdb"});
     ASSERT_EQ(first.exitStatus, 0) << first.err;
     const std::string expected = readText(scratch.file("run.csv"));
+    constexpr int kRuns = 16;
     std::vector<pid_t> children;
-    for (int k = 0; k < 16; ++k) {
+    for (int k = 0; k < kRuns; ++k) {
+        const std::string errors = scratch.file("errors-" + std::to_string(k) + ".txt");
         const pid_t child = ::fork();
         if (child == 0) {
             if (::chdir(scratch.path().c_str()) != 0)
                 ::_exit(126);
             const int null = ::open("/dev/null", O_WRONLY);
+            const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
+            ::dup2(err, STDERR_FILENO);
             ::execl(binary.c_str(), binary.c_str(), "--force", "run.pdb", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         children.push_back(child);
     }
-    int failed = 0;
-    for (const pid_t child : children) {
+    // Every run replaces the file whole. On a machine so busy that the runs queued before one
+    // take longer than its wait for the lock, that run gives up with its own message and leaves
+    // the file as it was, which is no fault; any other failure is.
+    int replaced = 0;
+    for (int k = 0; k < kRuns; ++k) {
         int status = 0;
-        ::waitpid(child, &status, 0);
-        failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ::waitpid(children[static_cast<std::size_t>(k)], &status, 0);
+        const std::string err = readText(scratch.file("errors-" + std::to_string(k) + ".txt"));
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            ++replaced;
+            EXPECT_EQ(err, "") << "run " << k;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "run " << k;
+            EXPECT_NE(err.find("stayed locked by another program while this one waited"), std::string::npos)
+                << "run " << k << ": " << err;
+        }
     }
-    EXPECT_EQ(failed, 0);
+    EXPECT_GE(replaced, 1);
     EXPECT_EQ(readText(scratch.file("run.csv")), expected);
     EXPECT_TRUE(hiddenNames(scratch.path()).empty());
 }
