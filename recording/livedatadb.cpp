@@ -69,35 +69,55 @@ LiveDataListener::LiveDataListener() noexcept
 
 void LiveDataListener::onCurrentData(const PidValue* value)
 {
-    if (destFile_ == nullptr || value == nullptr)
-        return;
-    // The line is formatted straight into the destination's buffer.
-    destFile_->writeFormatted(kLineRoom, [&](char* at) {
-        at = sampleCounter_.put(at);
-        *at++ = ',';
-        const PidColumn& column = pidColumns_[value->pid];
-        std::memcpy(at, column.text.data(), column.text.size());
-        at += column.length;
-        if (const std::size_t rawBytes = column.rawBytes; rawBytes > 0) {
-            *at++ = '0';
-            *at++ = 'x';
-            for (std::size_t i = 0; i < rawBytes && i < sizeof value->metricText; ++i) {
-                std::memcpy(at, kHexPairs[static_cast<std::uint8_t>(value->metricText[i])].data(), 2);
-                at += 2;
-            }
-            *at++ = ',';
-        } else {
-            at = putField(at, value->metricText, value->metricLength);
-            *at++ = ',';
-            // Without an English value the decoder leaves its text empty.
-            if (value->hasEnglish != 0)
-                at = putField(at, value->englishText, value->englishLength);
+    if (value != nullptr)
+        onCurrentDataValues(value, 1);
+}
+
+[[gnu::always_inline]] inline char* LiveDataListener::putLine(char* at, const PidValue& value) noexcept
+{
+    at = sampleCounter_.put(at);
+    *at++ = ',';
+    const PidColumn& column = pidColumns_[value.pid];
+    std::memcpy(at, column.text.data(), column.text.size());
+    at += column.length;
+    if (const std::size_t rawBytes = column.rawBytes; rawBytes > 0) {
+        *at++ = '0';
+        *at++ = 'x';
+        for (std::size_t i = 0; i < rawBytes && i < sizeof value.metricText; ++i) {
+            std::memcpy(at, kHexPairs[static_cast<std::uint8_t>(value.metricText[i])].data(), 2);
+            at += 2;
         }
-        *at++ = '\r';
-        *at++ = '\n';
-        return at;
-    });
+        *at++ = ',';
+    } else {
+        at = putField(at, value.metricText, value.metricLength);
+        *at++ = ',';
+        // Without an English value the decoder leaves its text empty.
+        if (value.hasEnglish != 0)
+            at = putField(at, value.englishText, value.englishLength);
+    }
+    *at++ = '\r';
+    *at++ = '\n';
     sampleCounter_.next();
+    return at;
+}
+
+void LiveDataListener::onCurrentDataValues(const PidValue* values, std::size_t count)
+{
+    if (destFile_ == nullptr)
+        return;
+    // The lines of a response are formatted straight into the destination's buffer, which is
+    // asked once for the room of them all.
+    static_assert(kMostPidEntries * kLineRoom <= OutputFile::kBufferSize);
+    while (count > 0) {
+        const std::size_t lines = count < kMostPidEntries ? count : kMostPidEntries;
+        destFile_->writeFormatted(lines * kLineRoom, [&](char* at) {
+            for (const PidValue* value = values; value != values + lines; ++value)
+                at = putLine(at, *value);
+            return at;
+        });
+        values += lines;
+        count -= lines;
+    }
 }
 
 LiveDataDb::LiveDataDb(MessageSink& sink) : Db(sink)

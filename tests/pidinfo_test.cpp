@@ -37,20 +37,14 @@ PidValue preparedValue()
     return value;
 }
 
-// Keeps a copy of every value the walk passes on.
-class RecordingNotifier : public PidNotifier {
-public:
-    void notify(const PidValue& value) override { values.push_back(value); }
-    std::vector<PidValue> values;
-};
-
 struct Walk {
     int result;
     std::vector<PidValue> values;
 };
 
 // Runs the walk over a heap copy of exactly `length` bytes of response, so that a read past the
-// given length is caught by the address sanitizer.
+// given length is caught by the address sanitizer, into values that hold a pattern, so that
+// nothing may depend on what they held before.
 Walk walk(const Bytes& response, std::int32_t protocol, std::uint8_t twoByteFuelTrim = 0,
           std::optional<std::uint16_t> length = std::nullopt, std::uint8_t ecu = 0x10,
           std::int32_t timeStamp = 4321)
@@ -60,12 +54,16 @@ Walk walk(const Bytes& response, std::int32_t protocol, std::uint8_t twoByteFuel
     if (!response.empty()) {
         std::memcpy(exact.get(), response.data(), n < response.size() ? n : response.size());
     }
-    RecordingNotifier notifier;
-    PidValue value = preparedValue();
-    const int result =
-        decodePidResponse(notifier, value, n == 0 ? nullptr : exact.get(), n, ecu, timeStamp, protocol,
-                          twoByteFuelTrim);
-    return {result, notifier.values};
+    struct Values {
+        PidValue at[kMostPidEntries];
+    };
+    auto values = std::make_unique<Values>();
+    std::memset(values->at, 0xA5, sizeof values->at);
+    std::size_t count = 99;
+    const int result = decodePidResponse(values->at, count, n == 0 ? nullptr : exact.get(), n, ecu, timeStamp,
+                                         protocol, twoByteFuelTrim);
+    EXPECT_EQ(result, count == 0 ? 1 : 0);
+    return {result, std::vector<PidValue>(values->at, values->at + count)};
 }
 
 constexpr std::int32_t kCan = 6;
@@ -835,6 +833,57 @@ TEST(PidWalkTest, ValuesAreThoseConvertPidValueGivesForEveryPidAndByte)
                     expectTextLengths(w.values[0], what);
                 }
         }
+}
+
+
+// The walk scales two data bytes with its rows' own conversions, without the checks that any
+// other scale needs: for every PID whose value comes from two data bytes or from two bytes
+// together (the oxygen sensors), over every value the two bytes hold, it gives the values that
+// convertPidValue gives for its PidInfo.
+TEST(PidWalkTest, ValuesAreThoseConvertPidValueGivesForEveryTwoByteValue)
+{
+    struct Values {
+        PidValue at[kMostPidEntries];
+    };
+    auto values = std::make_unique<Values>();
+    std::size_t scaledPids = 0;
+    for (unsigned pid = 0; pid < 256; ++pid) {
+        PidInfo info;
+        info.init(1, static_cast<std::uint8_t>(pid), 0);
+        if (info.scale == 0.0 || info.size < 3)
+            continue;
+        ++scaledPids;
+        for (std::uint32_t raw = 0; raw <= 0xFFFF; ++raw) {
+            // The two bytes as A B and again as C D, where the four-byte PIDs take their value.
+            const auto high = static_cast<std::uint8_t>(raw >> 8);
+            const auto low = static_cast<std::uint8_t>(raw & 0xFF);
+            const std::uint8_t response[6] = {0x41, static_cast<std::uint8_t>(pid), high, low, high, low};
+            const auto length = static_cast<std::uint16_t>(1 + info.size);
+            std::size_t count = 0;
+            ASSERT_EQ(decodePidResponse(values->at, count, response, length, 0x10, 0, kCan, 0), 0);
+            ASSERT_EQ(count, 1U);
+            PidValue converted{};
+            ASSERT_EQ(convertPidValue(info, &converted, response + 2), 0);
+            const PidValue& walked = values->at[0];
+            const std::string what = hexPid(static_cast<std::uint8_t>(pid)) + ", raw " + std::to_string(raw);
+            // Field by field only where they differ: a million values.
+            if (std::memcmp(walked.metricText, converted.metricText, sizeof walked.metricText) != 0 ||
+                std::memcmp(walked.englishText, converted.englishText, sizeof walked.englishText) != 0 ||
+                std::memcmp(walked.auxText, converted.auxText, sizeof walked.auxText) != 0 ||
+                walked.metricValue != converted.metricValue ||
+                walked.englishValue != converted.englishValue ||
+                walked.metricLength != converted.metricLength ||
+                walked.englishLength != converted.englishLength ||
+                walked.hasEnglish != converted.hasEnglish) {
+                expectSameConversion(walked, converted, what);
+                expectTextLengths(walked, what);
+                FAIL() << what;
+            }
+        }
+    }
+    // The scaled PIDs of two data bytes or more: 0x0C, 0x10, 0x14-0x1B, 0x1F, 0x21-0x2B, 0x31, 0x32,
+    // 0x34-0x3F, 0x42-0x44, 0x4D and 0x4E.
+    EXPECT_EQ(scaledPids, 41U);
 }
 
 } // namespace

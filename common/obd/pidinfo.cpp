@@ -162,6 +162,47 @@ constexpr std::array<const PidRow*, 256> makeRowIndex()
 
 constexpr std::array<const PidRow*, 256> kRowIndex = makeRowIndex();
 
+// The second value of the oxygen sensors (Source::aWithAux): short-term fuel trim from byte B.
+constexpr double kAuxScale = 0.78125;
+constexpr std::int32_t kAuxOffset = -100;
+constexpr std::uint8_t kAuxDecimals = 1;
+
+// True when the walk may scale raw data of at most mostRaw with scale, offset and decimals
+// without the checks that any other conversion needs (Scaling::table): a finite scale of 2^-20
+// or more, at most three decimals, thousandths within 32 bits at both ends of the raw range, and
+// a text that fits metricText whole, its sign and a rounding up to a further digit included.
+// The raw value and the offset are whole, and the product below 2^32, so that the product is +0
+// or a multiple of 2^-83, and so is its sum with the offset: zero or normal, never negative zero.
+constexpr bool isPlainScaling(double scale, std::int32_t offset, std::uint32_t mostRaw, std::uint8_t decimals)
+{
+    if (!(scale >= 1.0 / 1048576.0 && scale < 65536.0) || decimals > 3)
+        return false;
+    const double lowest = offset;
+    const double highest = mostRaw * scale + offset;
+    if (lowest * 1000.0 <= -2147483648.0 || highest * 1000.0 >= 2147483647.0)
+        return false;
+    const double largest = (highest > -lowest ? highest : -lowest) + 1.0;
+    std::size_t digits = 1;
+    for (double power = 10.0; power <= largest; power *= 10.0)
+        ++digits;
+    const std::size_t length = (lowest < 0 ? 1 : 0) + digits + (decimals > 0 ? 1U + decimals : 0U);
+    return length < sizeof(PidValue::metricText) && length < sizeof(PidValue::auxText);
+}
+
+constexpr bool tableScalingsArePlain()
+{
+    for (const PidRow& row : kPidTable) {
+        const bool oneByte = row.source == Source::a || row.source == Source::aWithAux;
+        const bool twoBytes = row.source == Source::ab || row.source == Source::cd;
+        if ((oneByte || twoBytes) &&
+            !isPlainScaling(row.scale, row.offset, oneByte ? 0xFF : 0xFFFF, row.metricDecimals))
+            return false;
+    }
+    return isPlainScaling(kAuxScale, kAuxOffset, 0xFF, kAuxDecimals);
+}
+constexpr bool kTableScalesArePlain = tableScalingsArePlain();
+static_assert(kTableScalesArePlain);
+
 const PidRow& rowOf(std::uint8_t pid)
 {
     return *kRowIndex[pid];
@@ -251,15 +292,28 @@ std::uint8_t fixedInto(char (&field)[size], std::int32_t value, std::uint8_t dec
     return static_cast<std::uint8_t>(length < size - 1 ? length : size - 1);
 }
 
+// How a conversion is made: `checked` for any scale, offset and decimals (a PidInfo's, which its
+// owner may change), `table` for a row's own, for which kTableScalesArePlain proves the checks
+// of multiplyAddExtended, of the truncation and of the text's length needless.
+enum class Scaling : std::uint8_t { checked, table };
+
 // The value and text of one conversion of raw data; gives the length of the text.
-template <std::size_t size>
+template <Scaling scaling, std::size_t size>
 std::uint8_t scaleInto(char (&field)[size], std::int32_t& valueOut, std::uint32_t raw,
                        std::uint8_t decimals, double scale, std::int32_t offset)
 {
-    const double v = multiplyAddExtended(static_cast<double>(raw), scale, static_cast<double>(offset));
-    // As scaleRaw: the product with 1000 is exact at 64 bits.
-    valueOut = truncateToInt32(v * 1000.0);
-    return fixedInto(field, valueOut, decimals);
+    if constexpr (scaling == Scaling::table) {
+        const double v =
+            multiplyAddExtendedPlain(static_cast<double>(raw), scale, static_cast<double>(offset));
+        // As scaleRaw; the thousandths are within 32 bits, and the text fits the field whole.
+        valueOut = static_cast<std::int32_t>(v * 1000.0);
+        return static_cast<std::uint8_t>(putThousandths(valueOut, field, decimals) - field);
+    } else {
+        const double v = multiplyAddExtended(static_cast<double>(raw), scale, static_cast<double>(offset));
+        // As scaleRaw: the product with 1000 is exact at 64 bits.
+        valueOut = truncateToInt32(v * 1000.0);
+        return fixedInto(field, valueOut, decimals);
+    }
 }
 
 std::uint32_t twoBytes(const std::uint8_t* data)
@@ -317,6 +371,7 @@ struct Conversion {
 // convertPidValue for the PID of row into a value whose texts and values are all zero. Kept
 // inline in the walk, where the row's fields are at hand and a call would cost more than the
 // conversion of most PIDs.
+template <Scaling scaling>
 [[gnu::always_inline]] inline void convertIntoCleared(const PidRow& row, const Conversion& conversion,
                                                      PidValue& value, const std::uint8_t* data)
 {
@@ -335,15 +390,15 @@ struct Conversion {
         break;
     case Source::a:
     case Source::aWithAux:
-        value.metricLength = scaleInto(value.metricText, value.metricValue, data[0],
+        value.metricLength = scaleInto<scaling>(value.metricText, value.metricValue, data[0],
                                        conversion.metricDecimals, conversion.scale, conversion.offset);
         break;
     case Source::ab:
-        value.metricLength = scaleInto(value.metricText, value.metricValue, twoBytes(data),
+        value.metricLength = scaleInto<scaling>(value.metricText, value.metricValue, twoBytes(data),
                                        conversion.metricDecimals, conversion.scale, conversion.offset);
         break;
     case Source::cd:
-        value.metricLength = scaleInto(value.metricText, value.metricValue, twoBytes(data + 2),
+        value.metricLength = scaleInto<scaling>(value.metricText, value.metricValue, twoBytes(data + 2),
                                        conversion.metricDecimals, conversion.scale, conversion.offset);
         break;
     case Source::nothing:
@@ -359,7 +414,7 @@ struct Conversion {
     // The second value: short-term fuel trim of the sensor, unless B says it is not used.
     if (row.source == Source::aWithAux && data[1] != 0xFF) {
         std::int32_t ignored = 0;
-        scaleInto(value.auxText, ignored, data[1], 1, 0.78125, -100);
+        scaleInto<scaling>(value.auxText, ignored, data[1], kAuxDecimals, kAuxScale, kAuxOffset);
         copyText(value.auxUnit, "%");
     }
 }
@@ -378,7 +433,7 @@ void convertWithRow(const PidRow& row, const Conversion& conversion, PidValue& v
     // Not only the texts: a PID that sets no value must not show the last PID's.
     value.metricValue = 0;
     value.englishValue = 0;
-    convertIntoCleared(row, conversion, value, data);
+    convertIntoCleared<Scaling::checked>(row, conversion, value, data);
 }
 
 // Everything of a PidValue that one entry of the walk sets, from auxText to its end: the
@@ -399,7 +454,8 @@ void clearEntryFields(PidValue& value) noexcept
 // walk's loop, which every PID goes through, then keeps its own values in registers.
 [[gnu::noinline]] void convertEntry(const PidRow& row, PidValue& value, const std::uint8_t* data)
 {
-    convertIntoCleared(row, {row.scale, row.offset, row.metricDecimals, row.englishDecimals}, value, data);
+    const Conversion conversion{row.scale, row.offset, row.metricDecimals, row.englishDecimals};
+    convertIntoCleared<Scaling::table>(row, conversion, value, data);
 }
 
 // The rows whose value comes from the first data byte alone (and, for the oxygen sensors, whose
@@ -437,12 +493,12 @@ public:
                 // bytes, as many as any entry holds.
                 PidValue value{};
                 const std::uint8_t data[4] = {static_cast<std::uint8_t>(byte), 0xFF, 0, 0};
-                convertIntoCleared(row, conversion, value, data);
+                convertIntoCleared<Scaling::checked>(row, conversion, value, data);
                 std::memcpy(values_[slot][byte].data(), bytesOf(value) + kValuesStart, kValuesSize);
                 if (row.source == Source::aWithAux) {
                     PidValue second{};
                     const std::uint8_t secondData[4] = {0, static_cast<std::uint8_t>(byte), 0, 0};
-                    convertIntoCleared(row, conversion, second, secondData);
+                    convertIntoCleared<Scaling::checked>(row, conversion, second, secondData);
                     std::memcpy(seconds_[byte].data(), bytesOf(second) + kSecondStart, kSecondSize);
                 }
             }
@@ -557,27 +613,27 @@ int convertPidValue(const PidInfo& pidInfo, PidValue* value, const std::uint8_t*
     return 0;
 }
 
-int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t* response,
+int decodePidResponse(PidValue (&values)[kMostPidEntries], std::size_t& count, const std::uint8_t* response,
                       std::uint16_t length, std::uint8_t ecu, std::int32_t timeStamp,
                       std::int32_t protocol, std::uint8_t twoByteFuelTrim)
 {
+    count = 0;
     if (length > 256 || length == 0 || response == nullptr) {
         return 1;
     }
     static const OneByteConversions oneByte;
-    value.mode = response[0] == 0x41 ? 1 : 2;
-    value.ecu = ecu;
-    value.timeStamp = timeStamp;
-    const std::uint32_t dataStart = value.mode == 1 ? 1 : 2;
-    const std::uint8_t* const sizes =
-        kEntrySizeRows[(value.mode - 1) * 2 + (twoByteFuelTrim != 0 ? 1 : 0)];
+    const std::uint8_t mode = response[0] == 0x41 ? 1 : 2;
+    const std::uint32_t dataStart = mode;
+    const std::uint8_t* const sizes = kEntrySizeRows[(mode - 1) * 2 + (twoByteFuelTrim != 0 ? 1 : 0)];
 
-    const std::uint8_t* const first = response + 1;
-    const std::uint8_t* entry = first;
+    const std::uint8_t* entry = response + 1;
     const std::uint8_t* const end = response + length;
     // A response of the older protocols carries one PID: the walk ends after the first. The
     // protocol is the message's, asked once.
-    const std::uint8_t* const last = isCanProtocol(protocol) || first == end ? end : first + 1;
+    const std::uint8_t* const last = isCanProtocol(protocol) || entry == end ? end : entry + 1;
+    // Every entry takes two bytes or more, so values has room for all of them.
+    static_assert(2 * kMostPidEntries >= 256);
+    PidValue* value = values;
     while (entry < last) {
         const std::uint8_t pid = *entry;
         // An entry that the response ends inside is not decoded: its missing bytes would be
@@ -589,18 +645,21 @@ int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t*
         // The PID's row gives what PidInfo::init would: the entry's size and the conversion.
         const PidRow& row = rowOf(pid);
         const std::uint8_t* const data = entry + dataStart;
-        value.pid = pid;
-        clearEntryFields(value);
+        value->mode = mode;
+        value->ecu = ecu;
+        value->timeStamp = timeStamp;
+        value->pid = pid;
+        clearEntryFields(*value);
         if (isOneByteRow(row))
-            oneByte.copyInto(row, value, data);
+            oneByte.copyInto(row, *value, data);
         else if (row.source != Source::nothing)
-            convertEntry(row, value, data);
-        copyDataBytes(value.rawData, data, size - dataStart);
-        handler.notify(value);
+            convertEntry(row, *value, data);
+        copyDataBytes(value->rawData, data, size - dataStart);
+        ++value;
         entry += size;
     }
-    // Every entry is two bytes or more, so the walk has moved on exactly when it passed a PID on.
-    return entry == first ? 1 : 0;
+    count = static_cast<std::size_t>(value - values);
+    return count == 0 ? 1 : 0;
 }
 
 int rawTextBytes(std::uint8_t pid)
