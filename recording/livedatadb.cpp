@@ -106,11 +106,12 @@ void LiveDataListener::onCurrentDataValues(const PidValue* values, std::size_t c
     if (destFile_ == nullptr)
         return;
     // The lines of a response are formatted straight into the destination's buffer, which is
-    // asked once for the room of them all.
-    static_assert(kMostPidEntries * kLineRoom <= OutputFile::kBufferSize);
+    // asked once for the room of the most lines a response gives; more come in pieces as long.
+    constexpr std::size_t kRoom = kMostPidEntries * kLineRoom;
+    static_assert(kRoom <= OutputFile::kBufferSize / 4);
     while (count > 0) {
         const std::size_t lines = count < kMostPidEntries ? count : kMostPidEntries;
-        destFile_->writeFormatted(lines * kLineRoom, [&](char* at) {
+        destFile_->writeFormatted(kRoom, [&](char* at) {
             for (const PidValue* value = values; value != values + lines; ++value)
                 at = putLine(at, *value);
             return at;
@@ -148,8 +149,7 @@ bool LiveDataDb::exportToCsv(Recording& source, const Destination& destination)
         finished = runGuarded([&] {
             std::span<const RecvFrame> chunk;
             while (reader.nextChunk(chunk))
-                for (const RecvFrame& frame : chunk)
-                    decoder_.processFrame(frame);
+                decoder_.processFrames(chunk);
         });
         destFile.close();
     });

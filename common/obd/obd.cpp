@@ -106,7 +106,9 @@ ObdListener* Obd::setListener(ObdListener* listener)
     return previous;
 }
 
-void Obd::processFrame(const RecvFrame& frameIn)
+// processFrame's work, inline in both entry points: a log's frames go through processFrames,
+// whose loop then makes no call for a frame.
+[[gnu::always_inline]] inline void Obd::routeFrame(const RecvFrame& frameIn)
 {
     if (!isCanProtocol(frameIn.protocol)) {
         // The older protocols always hand over the whole message area; the handlers read what
@@ -138,6 +140,17 @@ void Obd::processFrame(const RecvFrame& frameIn)
     }
 }
 
+void Obd::processFrame(const RecvFrame& frameIn)
+{
+    routeFrame(frameIn);
+}
+
+void Obd::processFrames(std::span<const RecvFrame> frames)
+{
+    for (const RecvFrame& frame : frames)
+        routeFrame(frame);
+}
+
 void Obd::dispatchMessage(const std::uint8_t* message, std::uint16_t length, std::uint8_t ecu,
                           std::int32_t timeStamp, std::int32_t protocol)
 {
@@ -151,11 +164,14 @@ void Obd::dispatchMessage(const std::uint8_t* message, std::uint16_t length, std
     const Route* route = &routes[routeNumber - 1];
     if (route->requiredSecondByte >= 0 && (length < 2 || route->requiredSecondByte != message[1]))
         return;
-    ModeHandler* handler = handlers_[route->handler];
-    if (route->handler == mode1 || route->handler == mode2)
-        handler->handlePid(message, length, ecu, timeStamp, protocol, twoByteFuelTrim_);
+    // The PID handlers are called as what they are, so that the walk and the listener's call
+    // follow the route without a further call between.
+    if (route->handler == mode1)
+        mode1Handler_.handlePid(message, length, ecu, timeStamp, protocol, twoByteFuelTrim_);
+    else if (route->handler == mode2)
+        mode2Handler_.handlePid(message, length, ecu, timeStamp, protocol, twoByteFuelTrim_);
     else
-        handler->handle(message, length, ecu, timeStamp, protocol);
+        handlers_[route->handler]->handle(message, length, ecu, timeStamp, protocol);
 }
 
 void Obd::resetHoldingBuffers()

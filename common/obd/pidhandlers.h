@@ -18,12 +18,13 @@ public:
                   std::int32_t timeStamp, std::int32_t protocol,
                   std::uint8_t twoByteFuelTrim) override
     {
-        std::size_t count = 0;
-        const int result =
-            decodePidResponse(values_, count, message, length, ecu, timeStamp, protocol, twoByteFuelTrim);
-        if (count != 0 && listener_ != nullptr)
+        const std::size_t count =
+            decodePidResponse(values_, message, length, ecu, timeStamp, protocol, twoByteFuelTrim);
+        if (count == 0)
+            return 1;
+        if (listener_ != nullptr)
             (listener_->*callback)(values_, count);
-        return result;
+        return 0;
     }
 
 private:
@@ -32,11 +33,11 @@ private:
 };
 
 // Current data (0x41): the decoded PIDs go to onCurrentDataValues.
-class Mode1Handler : public PidServiceHandler<&ObdListener::onCurrentDataValues> {
+class Mode1Handler final : public PidServiceHandler<&ObdListener::onCurrentDataValues> {
 };
 
 // Freeze frame (0x42): the decoded PIDs go to onFreezeFrameValues.
-class Mode2Handler : public PidServiceHandler<&ObdListener::onFreezeFrameValues> {
+class Mode2Handler final : public PidServiceHandler<&ObdListener::onFreezeFrameValues> {
 };
 
 } // namespace quillon

@@ -444,6 +444,11 @@ static_assert(offsetof(PidValue, mode) < kEntryFieldsStart && offsetof(PidValue,
               offsetof(PidValue, timeStamp) < kEntryFieldsStart &&
               offsetof(PidValue, pid) < kEntryFieldsStart);
 
+// The fields of the message come first, with the padding among them, before the PID.
+constexpr std::size_t kMessageFieldsSize = offsetof(PidValue, pid);
+static_assert(offsetof(PidValue, mode) < kMessageFieldsSize && offsetof(PidValue, ecu) < kMessageFieldsSize &&
+              offsetof(PidValue, timeStamp) < kMessageFieldsSize);
+
 void clearEntryFields(PidValue& value) noexcept
 {
     std::memset(reinterpret_cast<unsigned char*>(&value) + kEntryFieldsStart, 0,
@@ -493,12 +498,12 @@ public:
                 // bytes, as many as any entry holds.
                 PidValue value{};
                 const std::uint8_t data[4] = {static_cast<std::uint8_t>(byte), 0xFF, 0, 0};
-                convertIntoCleared<Scaling::checked>(row, conversion, value, data);
+                convertIntoCleared<Scaling::table>(row, conversion, value, data);
                 std::memcpy(values_[slot][byte].data(), bytesOf(value) + kValuesStart, kValuesSize);
                 if (row.source == Source::aWithAux) {
                     PidValue second{};
                     const std::uint8_t secondData[4] = {0, static_cast<std::uint8_t>(byte), 0, 0};
-                    convertIntoCleared<Scaling::checked>(row, conversion, second, secondData);
+                    convertIntoCleared<Scaling::table>(row, conversion, second, secondData);
                     std::memcpy(seconds_[byte].data(), bytesOf(second) + kSecondStart, kSecondSize);
                 }
             }
@@ -613,18 +618,22 @@ int convertPidValue(const PidInfo& pidInfo, PidValue* value, const std::uint8_t*
     return 0;
 }
 
-int decodePidResponse(PidValue (&values)[kMostPidEntries], std::size_t& count, const std::uint8_t* response,
-                      std::uint16_t length, std::uint8_t ecu, std::int32_t timeStamp,
-                      std::int32_t protocol, std::uint8_t twoByteFuelTrim)
+std::size_t decodePidResponse(PidValue (&values)[kMostPidEntries], const std::uint8_t* response,
+                              std::uint16_t length, std::uint8_t ecu, std::int32_t timeStamp,
+                              std::int32_t protocol, std::uint8_t twoByteFuelTrim)
 {
-    count = 0;
     if (length > 256 || length == 0 || response == nullptr) {
-        return 1;
+        return 0;
     }
     static const OneByteConversions oneByte;
-    const std::uint8_t mode = response[0] == 0x41 ? 1 : 2;
-    const std::uint32_t dataStart = mode;
-    const std::uint8_t* const sizes = kEntrySizeRows[(mode - 1) * 2 + (twoByteFuelTrim != 0 ? 1 : 0)];
+    const bool freezeFrame = response[0] != 0x41;
+    const std::uint32_t dataStart = freezeFrame ? 2 : 1;
+    const std::uint8_t* const sizes = kEntrySizeRows[(freezeFrame ? 2 : 0) + (twoByteFuelTrim != 0 ? 1 : 0)];
+    // The message's fields, and the padding among them, as every value starts: one move a PID.
+    PidValue head{};
+    head.mode = freezeFrame ? 2 : 1;
+    head.ecu = ecu;
+    head.timeStamp = timeStamp;
 
     const std::uint8_t* entry = response + 1;
     const std::uint8_t* const end = response + length;
@@ -645,9 +654,7 @@ int decodePidResponse(PidValue (&values)[kMostPidEntries], std::size_t& count, c
         // The PID's row gives what PidInfo::init would: the entry's size and the conversion.
         const PidRow& row = rowOf(pid);
         const std::uint8_t* const data = entry + dataStart;
-        value->mode = mode;
-        value->ecu = ecu;
-        value->timeStamp = timeStamp;
+        std::memcpy(value, &head, kMessageFieldsSize);
         value->pid = pid;
         clearEntryFields(*value);
         if (isOneByteRow(row))
@@ -658,8 +665,7 @@ int decodePidResponse(PidValue (&values)[kMostPidEntries], std::size_t& count, c
         ++value;
         entry += size;
     }
-    count = static_cast<std::size_t>(value - values);
-    return count == 0 ? 1 : 0;
+    return static_cast<std::size_t>(value - values);
 }
 
 int rawTextBytes(std::uint8_t pid)

@@ -68,14 +68,14 @@ inline constexpr std::size_t kMostPidEntries = 128;
 
 // Walks a mode 1 or mode 2 response (response[0] is 0x41 or 0x42, length bytes in all) and
 // decodes each PID's value into values, in message order, with the message's mode, ecu and
-// timeStamp in every one: one PID on the older protocols, every PID on CAN. count gives how
-// many. values are the caller's, reused for every response: the walk sets every field but the
-// padding, so values made wholly cleared once hold no undefined bytes. Returns 0, or 1 when
-// length exceeds 256 or no PID was decoded (count is then 0). Nothing beyond length is read:
-// an entry that the response ends inside is not decoded and ends the walk.
-int decodePidResponse(PidValue (&values)[kMostPidEntries], std::size_t& count, const std::uint8_t* response,
-                      std::uint16_t length, std::uint8_t ecu, std::int32_t timeStamp,
-                      std::int32_t protocol, std::uint8_t twoByteFuelTrim);
+// timeStamp in every one: one PID on the older protocols, every PID on CAN. Gives how many, 0
+// when length exceeds 256 or no PID was decoded. values are the caller's, reused for every
+// response: the walk sets every field but the padding, so values made wholly cleared once hold
+// no undefined bytes. Nothing beyond length is read: an entry that the response ends inside is
+// not decoded and ends the walk.
+std::size_t decodePidResponse(PidValue (&values)[kMostPidEntries], const std::uint8_t* response,
+                              std::uint16_t length, std::uint8_t ecu, std::int32_t timeStamp,
+                              std::int32_t protocol, std::uint8_t twoByteFuelTrim);
 
 // Converts the data bytes of one PID entry (data points at its first data byte and must hold
 // all of them: pidInfo.size - 1 in mode 1, pidInfo.size - 2 in mode 2) into value. Returns 1
