@@ -105,20 +105,20 @@ void LiveDataListener::onCurrentDataValues(const PidValue* values, std::size_t c
 {
     if (destFile_ == nullptr)
         return;
+    // More values than a response holds come in pieces of as many.
+    if (count > kMostPidEntries) [[unlikely]] {
+        for (; count > kMostPidEntries; count -= kMostPidEntries, values += kMostPidEntries)
+            onCurrentDataValues(values, kMostPidEntries);
+    }
     // The lines of a response are formatted straight into the destination's buffer, which is
-    // asked once for the room of the most lines a response gives; more come in pieces as long.
+    // asked once for the room of the most lines a response gives.
     constexpr std::size_t kRoom = kMostPidEntries * kLineRoom;
     static_assert(kRoom <= OutputFile::kBufferSize / 4);
-    while (count > 0) {
-        const std::size_t lines = count < kMostPidEntries ? count : kMostPidEntries;
-        destFile_->writeFormatted(kRoom, [&](char* at) {
-            for (const PidValue* value = values; value != values + lines; ++value)
-                at = putLine(at, *value);
-            return at;
-        });
-        values += lines;
-        count -= lines;
-    }
+    destFile_->writeFormatted(kRoom, [&](char* at) {
+        for (const PidValue* value = values; value != values + count; ++value)
+            at = putLine(at, *value);
+        return at;
+    });
 }
 
 LiveDataDb::LiveDataDb(MessageSink& sink) : Db(sink)

@@ -232,20 +232,20 @@ void Obd::handleConsecutiveFrame(const RecvFrame& frameIn)
     }
     buffer->nextSequence = static_cast<std::int8_t>((buffer->nextSequence + 1) & 0x0F);
 
-    if (buffer->received > HoldingBuffer::capacity)
-        reportError(moduleName, __LINE__, "CAN holding buffer overflow");
-    // Bytes beyond the payload's capacity are counted but not stored.
-    if (buffer->received < HoldingBuffer::capacity) {
-        const std::size_t room = HoldingBuffer::capacity - buffer->received;
-        // Nearly always the whole seven bytes, copied as a block of fixed size.
-        std::uint8_t* const to = buffer->payload + buffer->received;
-        const std::uint8_t* const from = frameIn.bytes + controlByte + 1;
-        if (room >= consecutiveFrameData)
-            std::memcpy(to, from, consecutiveFrameData);
-        else
-            std::memcpy(to, from, room);
+    // Read once: the copy into the payload may, for all the compiler knows, change it.
+    const std::uint16_t received = buffer->received;
+    const std::uint8_t* const from = frameIn.bytes + controlByte + 1;
+    if (std::size_t{received} + consecutiveFrameData <= HoldingBuffer::capacity) {
+        // Nearly always: the whole seven bytes, copied as a block of fixed size.
+        std::memcpy(buffer->payload + received, from, consecutiveFrameData);
+    } else {
+        if (received > HoldingBuffer::capacity)
+            reportError(moduleName, __LINE__, "CAN holding buffer overflow");
+        // Bytes beyond the payload's capacity are counted but not stored.
+        if (received < HoldingBuffer::capacity)
+            std::memcpy(buffer->payload + received, from, HoldingBuffer::capacity - received);
     }
-    buffer->received = static_cast<std::uint16_t>(buffer->received + consecutiveFrameData);
+    buffer->received = static_cast<std::uint16_t>(received + consecutiveFrameData);
     if (buffer->received < buffer->totalLength)
         return;
 

@@ -349,8 +349,7 @@ constexpr const std::uint8_t* kEntrySizeRows[4] = {kEntrySizes[0][0].data(), kEn
 void copyDataBytes(std::uint8_t (&to)[15], const std::uint8_t* from, std::uint32_t count)
 {
     if (count == 2) {
-        to[0] = from[0];
-        to[1] = from[1];
+        std::memcpy(to, from, 2);
     } else if (count == 1) {
         to[0] = from[0];
     } else if (count == 4) {
