@@ -25,6 +25,7 @@ enum HandlerIndex : std::uint8_t {
     vehicleInfo,
     dtcStatus,
     dtcByStatus,
+    noHandler, // a message that no handler takes
 };
 
 // The routing table: message byte 0, the byte 1 it requires (-1 for any) and its handler.
@@ -43,21 +44,23 @@ constexpr Route routes[] = {
     {0x57, -1, dtcStatus},  {0x58, -1, dtcByStatus},
 };
 
-// The routing table indexed by message byte 0: row i + 1 of routes for a listed code, 0 for a
-// code that no handler takes. Each code is listed once, so the index finds its one route.
-constexpr std::uint8_t noRoute = 0;
-constexpr std::array<std::uint8_t, 256> routeIndex = [] {
-    std::array<std::uint8_t, 256> index{};
-    for (std::size_t i = 0; i < std::size(routes); ++i)
-        index[routes[i].responseCode] = static_cast<std::uint8_t>(i + 1);
-    return index;
+// The routing table indexed by message byte 0: a listed code's route, and for every other one a
+// route to noHandler. Each code is listed once, so its row is its one route.
+constexpr std::array<Route, 256> routeByCode = [] {
+    std::array<Route, 256> byCode{};
+    for (std::size_t code = 0; code < byCode.size(); ++code)
+        byCode[code] = {static_cast<std::uint8_t>(code), -1, noHandler};
+    for (const Route& route : routes)
+        byCode[route.responseCode] = route;
+    return byCode;
 }();
 
 constexpr bool routesListEachCodeOnce()
 {
     for (std::size_t i = 0; i < std::size(routes); ++i)
-        if (routeIndex[routes[i].responseCode] != i + 1)
-            return false;
+        for (std::size_t j = i + 1; j < std::size(routes); ++j)
+            if (routes[i].responseCode == routes[j].responseCode)
+                return false;
     return true;
 }
 static_assert(routesListEachCodeOnce());
@@ -158,10 +161,9 @@ void Obd::dispatchMessage(const std::uint8_t* message, std::uint16_t length, std
     // negative response names its service only when it has a second byte.
     if (length == 0)
         return;
-    const std::uint8_t routeNumber = routeIndex[message[0]];
-    if (routeNumber == noRoute)
+    const Route* route = &routeByCode[message[0]];
+    if (route->handler == noHandler)
         return;
-    const Route* route = &routes[routeNumber - 1];
     if (route->requiredSecondByte >= 0 && (length < 2 || route->requiredSecondByte != message[1]))
         return;
     // The PID handlers are called as what they are, so that the walk and the listener's call

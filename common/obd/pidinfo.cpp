@@ -297,10 +297,12 @@ std::uint8_t fixedInto(char (&field)[size], std::int32_t value, std::uint8_t dec
 // of multiplyAddExtended, of the truncation and of the text's length needless.
 enum class Scaling : std::uint8_t { checked, table };
 
-// The value and text of one conversion of raw data; gives the length of the text.
+// The value and text of one conversion of raw data; gives the length of the text. Inline in
+// each conversion, which it is most of.
 template <Scaling scaling, std::size_t size>
-std::uint8_t scaleInto(char (&field)[size], std::int32_t& valueOut, std::uint32_t raw,
-                       std::uint8_t decimals, double scale, std::int32_t offset)
+[[gnu::always_inline]] inline std::uint8_t scaleInto(char (&field)[size], std::int32_t& valueOut,
+                                                    std::uint32_t raw, std::uint8_t decimals, double scale,
+                                                    std::int32_t offset)
 {
     if constexpr (scaling == Scaling::table) {
         const double v =
@@ -476,6 +478,24 @@ constexpr std::size_t kOneByteRows = [] {
     return rows;
 }();
 
+// Every PID's one-byte row by its number among them in table order, so that the walk finds a
+// value's conversions by the PID alone; 0xFF for the PIDs of the other rows.
+constexpr std::array<std::uint8_t, 256> kOneByteSlots = [] {
+    std::array<std::uint8_t, 256> slots{};
+    slots.fill(0xFF);
+    std::uint8_t slot = 0;
+    for (const PidRow& row : kPidTable) {
+        if (!isOneByteRow(row))
+            continue;
+        for (std::size_t r = 0; r < row.rangeCount; ++r)
+            for (unsigned pid = row.pids[r].first; pid <= row.pids[r].last; ++pid)
+                slots[pid] = slot;
+        ++slot;
+    }
+    return slots;
+}();
+static_assert(kOneByteRows < 0xFF);
+
 // The conversions of the one-byte rows for every byte, made once by convertIntoCleared itself,
 // so that the walk copies such a value in a few moves instead of converting it. The common PIDs
 // of a log (load, temperatures, speed, throttle, timing) are such. Bounded: one entry per row
@@ -490,7 +510,6 @@ public:
             const PidRow& row = kPidTable[r];
             if (!isOneByteRow(row))
                 continue;
-            slotOfRow_[r] = static_cast<std::uint8_t>(slot);
             const Conversion conversion{row.scale, row.offset, row.metricDecimals, row.englishDecimals};
             for (unsigned byte = 0; byte < 256; ++byte) {
                 // The first byte gives the value; a second byte of 0xFF gives no second value. Four
@@ -510,10 +529,12 @@ public:
         }
     }
 
-    // convertIntoCleared of an entry of a one-byte row into a value whose fields are all zero.
-    void copyInto(const PidRow& row, PidValue& value, const std::uint8_t* data) const noexcept
+    // convertIntoCleared of an entry of pid, of a one-byte row, into a value whose fields are all
+    // zero.
+    void copyInto(std::uint8_t pid, const PidRow& row, PidValue& value,
+                  const std::uint8_t* data) const noexcept
     {
-        const std::uint8_t slot = slotOfRow_[static_cast<std::size_t>(&row - kPidTable)];
+        const std::uint8_t slot = kOneByteSlots[pid];
         std::memcpy(bytesOf(value) + kValuesStart, values_[slot][data[0]].data(), kValuesSize);
         if (row.source == Source::aWithAux)
             std::memcpy(bytesOf(value) + kSecondStart, seconds_[data[1]].data(), kSecondSize);
@@ -521,8 +542,7 @@ public:
 
 private:
     // The runs of PidValue that such a conversion sets: hasEnglish to metricValue (the text
-    // lengths among them), and the
-    // second value's auxText and auxUnit.
+    // lengths among them), and the second value's auxText and auxUnit.
     static constexpr std::size_t kValuesStart = offsetof(PidValue, hasEnglish);
     static constexpr std::size_t kValuesSize =
         offsetof(PidValue, metricValue) + sizeof(PidValue::metricValue) - kValuesStart;
@@ -541,7 +561,6 @@ private:
         return reinterpret_cast<unsigned char*>(&value);
     }
 
-    std::array<std::uint8_t, std::size(kPidTable)> slotOfRow_{};
     std::array<std::array<std::array<unsigned char, kValuesSize>, 256>, kOneByteRows> values_{};
     // By the second byte; 0xFF's entry, no second value, stays empty.
     std::array<std::array<unsigned char, kSecondSize>, 256> seconds_{};
@@ -657,7 +676,7 @@ std::size_t decodePidResponse(PidValue (&values)[kMostPidEntries], const std::ui
         value->pid = pid;
         clearEntryFields(*value);
         if (isOneByteRow(row))
-            oneByte.copyInto(row, *value, data);
+            oneByte.copyInto(pid, row, *value, data);
         else if (row.source != Source::nothing)
             convertEntry(row, *value, data);
         copyDataBytes(value->rawData, data, size - dataStart);
