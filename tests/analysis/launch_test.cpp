@@ -294,7 +294,7 @@ TEST(LaunchTimingTest, SpeedsAtTheCeilingAreNotMeasured)
 // Samples lost around the start (the handheld busy for a moment): the car began to move well
 // before the first moving reading, and the gap says only that it was after the last 0 km/h one.
 // The start is still placed within its stated uncertainty, and that no wider than the take-ups
-// of up to 0.4 s leave where the readings after the gap fix the even part of the launch.
+// of up to 0.3 s leave where the readings after the gap fix the even part of the launch.
 TEST(LaunchTimingTest, StartsAcrossLostSamplesAreHeldByTheirUncertainty)
 {
     const struct {
