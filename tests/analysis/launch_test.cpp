@@ -4,6 +4,7 @@
 // second with jitter, lost samples and a wobbling sensor.
 
 #include "analysis/runs/acceleration.h"
+#include "analysis/runs/launchstart.h"
 
 #include <algorithm>
 #include <array>
@@ -321,6 +322,61 @@ TEST(LaunchTimingTest, StartsAcrossLostSamplesAreHeldByTheirUncertainty)
             EXPECT_LE(result.startUncertaintySeconds, 0.2);
         }
     }
+}
+
+// Samples lost around the start, and the first readings after the gap thrown up by wheelspin (the
+// driven wheels, which the speed is read from, turning faster than the car moves, the excess
+// dying away as the tyres bite): the launch model explains them only with the readings widened
+// well past their rounding, or not at all and the start is placed from a line through the first
+// readings. Either way the readings say only that the car began to move about the gap, and the
+// stated uncertainty covers it from the start placed, though not twice over.
+TEST(LaunchTimingTest, StartsThroughWheelspinAfterLostSamplesAreHeldByTheirUncertainty)
+{
+    const struct {
+        const char* name;
+        LaunchSetup setup;
+    } vehicles[] = {
+        {"sports car", testsupport::sportsCar()},
+        {"super car", testsupport::superCar()},
+        {"motorbike", testsupport::motorbike()},
+    };
+    constexpr double kLostBeforeSeconds = 0.5;
+    constexpr double kSpinSeconds = 1.0;
+    int unexplained = 0;
+    for (const auto& [name, setup] : vehicles) {
+        const Launch launch(setup);
+        for (double lostAfter : {0.6, 1.5, 3.0}) {
+            for (double spinKmh : {10.0, 16.0}) {
+                SCOPED_TRACE(std::string(name) + ", lost until " + std::to_string(lostAfter) + " s, spin " +
+                             std::to_string(spinKmh) + " km/h");
+                LaunchRecording rec = testsupport::recordLaunch(launch, {100, 20, 1, 0, 0});
+                const double start = rec.motionZero + launch.movingFrom();
+                const double resumed = start + lostAfter;
+                std::erase_if(rec.samples, [&](const Sample& sample) {
+                    return sample.seconds > start - kLostBeforeSeconds && sample.seconds < resumed;
+                });
+                for (Sample& sample : rec.samples) {
+                    const double into = sample.seconds - resumed;
+                    if (into >= 0 && into < kSpinSeconds)
+                        sample.value = std::round(sample.value + spinKmh * (1 - into / kSpinSeconds));
+                }
+                const auto firstMoving = static_cast<std::size_t>(
+                    std::find_if(rec.samples.begin(), rec.samples.end(),
+                                 [](const Sample& sample) { return sample.value > 0; }) -
+                    rec.samples.begin());
+                const LaunchStart model = placeLaunch(rec.samples, firstMoving, rec.samples.size(), kFootMetres);
+                // Readings off by more than their rounding: no sensor's wobble explains them.
+                ASSERT_TRUE(!model.placed || model.slackKmh >= 0.5);
+                unexplained += model.placed ? 0 : 1;
+                const AccelerationResult result = analyseAcceleration(rec.samples, false);
+                ASSERT_TRUE(result.timed());
+                EXPECT_NEAR(result.startSeconds, start, result.startUncertaintySeconds);
+                const double gap = rec.samples[firstMoving].seconds - rec.samples[firstMoving - 1].seconds;
+                EXPECT_LE(result.startUncertaintySeconds, 2 * gap);
+            }
+        }
+    }
+    EXPECT_GT(unexplained, 3);
 }
 
 // The handheld paused while the car stood, and lost the first of the launch as well: the start
