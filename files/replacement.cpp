@@ -20,6 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "common/util/hexdigits.h"
 #include "files/fileerror.h"
 #include "files/posix.h"
 
@@ -132,7 +133,7 @@ std::string tempName(const std::string& destinationName, std::uint64_t number)
 {
     char digits[kNumberDigits];
     for (char& digit : digits) {
-        digit = "0123456789abcdef"[number & 0x0F];
+        digit = lowerHexDigitOf(static_cast<unsigned>(number));
         number >>= 4;
     }
     std::string name(1, '.');
