@@ -192,8 +192,8 @@ TempFile createTemp(int folder, const std::string& path, const struct stat* repl
         temp.name = tempName(destinationName, nextNumber(attempt));
         // A signal between the creation and the registration would leave the file behind.
         SignalsHeld held;
-        temp.fd = openDescriptorAt(folder, temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                   0666);
+        const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        temp.fd = openDescriptorAt(folder, temp.name.c_str(), flags, 0666);
         if (temp.fd.isOpen()) {
             (void)::flock(temp.fd.get(), LOCK_EX | LOCK_NB);
             rememberForSignals(folder, temp.name);

@@ -254,7 +254,9 @@ TEST(HexDigits, WriteBytesAndNumbersWithLeadingZerosKept)
         std::uint8_t byte;
         const char* upper;
         const char* lower;
-    } bytes[] = {{0x0A, "0A", "0a"}, {0x00, "00", "00"}, {0xFF, "FF", "ff"}, {0x7B, "7B", "7b"}, {0xC1, "C1", "c1"}};
+    } bytes[] = {
+        {0x0A, "0A", "0a"}, {0x00, "00", "00"}, {0xFF, "FF", "ff"}, {0x7B, "7B", "7b"}, {0xC1, "C1", "c1"},
+    };
     for (const auto& c : bytes) {
         char text[3] = {'x', 'x', 'x'};
         EXPECT_EQ(putHexPair(text, c.byte), text + 2);
