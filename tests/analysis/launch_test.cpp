@@ -324,6 +324,58 @@ TEST(LaunchTimingTest, StartsAcrossLostSamplesAreHeldByTheirUncertainty)
     }
 }
 
+// Two launches of one car, one whose drive comes in evenly over a take-up T and one without a
+// take-up that begins to move about T/2 later, go at the same speed from the end of the take-up
+// on, and differ before it by at most an eighth of the acceleration times T, well under a km/h.
+// Where no sample falls into the few hundredths of a second in which the two round differently,
+// their recordings are the same reading for reading: nothing can tell which of the two starts is
+// the true one (with T = 0.3 s no single start is within 0.05 s of both), and the stated
+// uncertainty, which must hold each one's own start, holds both. Each pair is recorded where the
+// two recordings are the same.
+TEST(LaunchTimingTest, LaunchesTheReadingsCannotTellApartAreBothHeldByTheStatedUncertainty)
+{
+    const struct {
+        const char* name;
+        LaunchSetup setup;
+        double takeupSeconds;
+        Sampling sampling;
+    } pairs[] = {
+        {"compact, 0.3 s, 20/s at 100", testsupport::compactCar(), 0.3, {100, 20, 1, 0, 0, 1.5, 0.06, 1}},
+        {"heavy van, 0.3 s, 10/s at 100", testsupport::heavyVan(), 0.3, {100, 10, 2, 0, 0, 1.5, 0.02, 1}},
+        {"heavy van, 0.3 s, 20/s at 60", testsupport::heavyVan(), 0.3, {60, 20, 1, 0, 0, 1.5, 0.01, 1}},
+        {"sports car, 0.2 s, 25/s at 100 with drop-outs", testsupport::sportsCar(), 0.2,
+         {100, 25, 1, 0.08, 0, 1.5, 0.1, 1}},
+        {"compact, 0.15 s, 12/s at 60 with drop-outs", testsupport::compactCar(), 0.15,
+         {60, 12, 1, 0.06, 0, 1.5, 0.005, 1}},
+    };
+    for (const auto& [name, setup, takeupSeconds, sampling] : pairs) {
+        SCOPED_TRACE(name);
+        // Both lift off at the same speed, so that they stay alike to the end of the recording.
+        LaunchSetup taken = withTakeup(setup, Takeup::Linear, takeupSeconds);
+        taken.liftKmh = 100;
+        const LaunchSetup sudden = withTakeup(taken, Takeup::Instant, 0);
+        const Launch withTakeupLaunch(taken);
+        const Launch withoutTakeupLaunch(sudden);
+        // The one without a take-up begins later by what gives it the same speed past the take-up.
+        Sampling later = sampling;
+        later.phaseSeconds += *withTakeupLaunch.timeAtKmh(30) - *withoutTakeupLaunch.timeAtKmh(30);
+        const LaunchRecording recorded = testsupport::recordLaunch(withTakeupLaunch, sampling);
+        const LaunchRecording twin = testsupport::recordLaunch(withoutTakeupLaunch, later);
+        ASSERT_EQ(recorded.records.size(), twin.records.size());
+        for (std::size_t i = 0; i < recorded.records.size(); ++i) {
+            ASSERT_EQ(recorded.records[i].ticks, twin.records[i].ticks) << "sample " << i;
+            ASSERT_EQ(recorded.records[i].value, twin.records[i].value) << "sample " << i;
+        }
+        const double start = recorded.motionZero + withTakeupLaunch.movingFrom();
+        const double twinStart = twin.motionZero + withoutTakeupLaunch.movingFrom();
+        EXPECT_NEAR(twinStart - start, takeupSeconds / 2, 0.01);
+        const AccelerationResult result = analyseAcceleration(recorded.samples, false);
+        ASSERT_TRUE(result.timed());
+        EXPECT_NEAR(result.startSeconds, start, result.startUncertaintySeconds);
+        EXPECT_NEAR(result.startSeconds, twinStart, result.startUncertaintySeconds);
+    }
+}
+
 // Samples lost around the start, and the first readings after the gap thrown up by wheelspin (the
 // driven wheels, which the speed is read from, turning faster than the car moves, the excess
 // dying away as the tyres bite): the launch model explains them only with the readings widened
