@@ -217,8 +217,11 @@ TEST(LaunchTimingTest, StatedUncertaintiesHoldTheTruth)
 // Within the larger of 0.05 s and 0.5 %: nine in ten of the times between two speeds and of
 // those clocked from the first foot (the rest where a gear change falls on the speed); three in
 // four of those from the moment of the first movement, which whole km/h cannot always tell apart
-// from a launch without a take-up. Every time outside its tolerance is within its stated
-// uncertainty, but for at most 0.05 s.
+// from a launch without a take-up: one in seven of these figures has a twin, the same car with
+// the other take-up recorded reading for reading alike, whose start lies so far off that no one
+// start is within the tolerance of both (see
+// LaunchesTheReadingsCannotTellApartAreBothHeldByTheStatedUncertainty). Every time outside its
+// tolerance is within its stated uncertainty, but for at most 0.05 s.
 TEST(LaunchTimingTest, TimesAreWithinTheirTolerance)
 {
     std::vector<Timed> clocked;
