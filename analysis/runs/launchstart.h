@@ -12,10 +12,10 @@
 // which the acceleration rises evenly, then an even acceleration, held against every reading of
 // the first part of the run as the interval of speeds that rounds to it, and against the readings
 // of the next seconds as speeds it would at least have reached had it gone on evenly (past the
-// take-up, an acceleration only falls). Every launch of the
-// model that the readings allow gives a start; the start given is the middle of the earliest and
-// the latest of them and its uncertainty half their spread, so that it holds the true start
-// wherever the model holds the launch.
+// take-up, an acceleration only falls). Every launch of the model that the readings allow gives
+// a start; the start given is the middle of the earliest and the latest of them and its
+// uncertainty half their spread, so that it holds the true start wherever the model holds the
+// launch.
 //
 // Where the readings cannot tell the take-up, that spread is wide: whole km/h barely tell a
 // launch without take-up from one whose drive comes in over 0.15 s (at 4.5 m/s² the two pass half
