@@ -562,11 +562,11 @@ double spanCover(const std::vector<Sample>& run, std::size_t begin, double start
 
 // Places the start of a standstill run from the launch model, or, where no launch of it fits,
 // from the line through the first moving samples; the trace begins there at 0 km/h. Returns the
-// launch placed, if any. Where the launch model fits only with its readings widened, or not at
-// all, the readings are unlike any launch of it (wheelspin throws the first moving readings up,
-// the sensor wobbles) and say no more than the span between the last 0 km/h reading and the
-// first moving one: the uncertainty covers that span, which after lost samples is far wider than
-// what the model or the line would state.
+// launch placed, if any. Where the launch model fits only with its readings widened by half a
+// km/h or more past their rounding, or not at all, the readings are unlike any launch of it (as
+// when wheelspin throws the first moving readings up) and say no more than the span between the
+// last 0 km/h reading and the first moving one: the uncertainty covers that span, which after
+// lost samples is far wider than what the model or the line would state.
 std::optional<LaunchStart> placeStandstill(const std::vector<Sample>& run, std::size_t begin,
                                            std::size_t measured, AccelerationResult& result, Trace& trace)
 {
@@ -575,8 +575,9 @@ std::optional<LaunchStart> placeStandstill(const std::vector<Sample>& run, std::
         result.startSeconds = launch.seconds;
         result.startUncertaintySeconds = launch.uncertaintySeconds;
         if (launch.slackKmh >= kReadingKmh)
-            result.startUncertaintySeconds = std::max(
-                result.startUncertaintySeconds, spanCover(run, begin, launch.seconds, launch.curve.kmhPerSecond));
+            result.startUncertaintySeconds =
+                std::max(result.startUncertaintySeconds,
+                         spanCover(run, begin, launch.seconds, launch.curve.kmhPerSecond));
         trace.nodes.push_back({result.startSeconds, 0, 0, 0, 0});
         return launch;
     }

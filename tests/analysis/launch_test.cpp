@@ -419,7 +419,8 @@ TEST(LaunchTimingTest, StartsThroughWheelspinAfterLostSamplesAreHeldByTheirUncer
                     std::find_if(rec.samples.begin(), rec.samples.end(),
                                  [](const Sample& sample) { return sample.value > 0; }) -
                     rec.samples.begin());
-                const LaunchStart model = placeLaunch(rec.samples, firstMoving, rec.samples.size(), kFootMetres);
+                const LaunchStart model =
+                    placeLaunch(rec.samples, firstMoving, rec.samples.size(), kFootMetres);
                 // Readings off by more than their rounding: no sensor's wobble explains them.
                 ASSERT_TRUE(!model.placed || model.slackKmh >= 0.5);
                 unexplained += model.placed ? 0 : 1;
