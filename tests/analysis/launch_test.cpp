@@ -72,14 +72,34 @@ LaunchSetup withTakeup(LaunchSetup setup, Takeup takeup, double seconds)
     return setup;
 }
 
+// A vehicle of a table, by name.
+struct Vehicle {
+    const char* name;
+    LaunchSetup setup;
+};
+
+// A launch recorded 20 times a second at 100 ticks, with the samples lost from lostBefore seconds
+// before its first movement to lostAfter after it; and the moment of that movement.
+struct LostStart {
+    LaunchRecording rec;
+    double start = 0;
+};
+
+LostStart recordedWithLostStart(const Launch& launch, double lostBefore, double lostAfter)
+{
+    LostStart lost{testsupport::recordLaunch(launch, {100, 20, 1, 0, 0}), 0};
+    lost.start = lost.rec.motionZero + launch.movingFrom();
+    std::erase_if(lost.rec.samples, [&](const Sample& sample) {
+        return sample.seconds > lost.start - lostBefore && sample.seconds < lost.start + lostAfter;
+    });
+    return lost;
+}
+
 // The table: each vehicle with the take-up of its kind, some also without one or with an
 // S-shaped one, each recorded at several rates, phases and seeds.
 std::vector<LaunchCase> launchCases()
 {
-    const struct {
-        const char* name;
-        LaunchSetup setup;
-    } vehicles[] = {
+    const Vehicle vehicles[] = {
         {"compact", testsupport::compactCar()},
         {"compact without take-up", withTakeup(testsupport::compactCar(), Takeup::Instant, 0)},
         {"compact quick take-up", withTakeup(testsupport::compactCar(), Takeup::Linear, 0.15)},
@@ -301,10 +321,7 @@ TEST(LaunchTimingTest, SpeedsAtTheCeilingAreNotMeasured)
 // of up to 0.3 s leave where the readings after the gap fix the even part of the launch.
 TEST(LaunchTimingTest, StartsAcrossLostSamplesAreHeldByTheirUncertainty)
 {
-    const struct {
-        const char* name;
-        LaunchSetup setup;
-    } vehicles[] = {
+    const Vehicle vehicles[] = {
         {"heavy van", testsupport::heavyVan()},
         {"sports car", testsupport::sportsCar()},
         {"compact without take-up", withTakeup(testsupport::compactCar(), Takeup::Instant, 0)},
@@ -314,11 +331,7 @@ TEST(LaunchTimingTest, StartsAcrossLostSamplesAreHeldByTheirUncertainty)
         const Launch launch(setup);
         for (double lostAfter : {0.2, 0.5, 1.0}) {
             SCOPED_TRACE(std::string(name) + ", lost until " + std::to_string(lostAfter) + " s");
-            LaunchRecording rec = testsupport::recordLaunch(launch, {100, 20, 1, 0, 0});
-            const double start = rec.motionZero + launch.movingFrom();
-            std::erase_if(rec.samples, [&](const Sample& sample) {
-                return sample.seconds > start - kLostBeforeSeconds && sample.seconds < start + lostAfter;
-            });
+            const auto [rec, start] = recordedWithLostStart(launch, kLostBeforeSeconds, lostAfter);
             const AccelerationResult result = analyseAcceleration(rec.samples, false);
             ASSERT_TRUE(result.timed());
             EXPECT_NEAR(result.startSeconds, start, result.startUncertaintySeconds);
@@ -387,10 +400,7 @@ TEST(LaunchTimingTest, LaunchesTheReadingsCannotTellApartAreBothHeldByTheStatedU
 // stated uncertainty covers it from the start placed, though not twice over.
 TEST(LaunchTimingTest, StartsThroughWheelspinAfterLostSamplesAreHeldByTheirUncertainty)
 {
-    const struct {
-        const char* name;
-        LaunchSetup setup;
-    } vehicles[] = {
+    const Vehicle vehicles[] = {
         {"sports car", testsupport::sportsCar()},
         {"super car", testsupport::superCar()},
         {"motorbike", testsupport::motorbike()},
@@ -404,12 +414,8 @@ TEST(LaunchTimingTest, StartsThroughWheelspinAfterLostSamplesAreHeldByTheirUncer
             for (double spinKmh : {10.0, 16.0}) {
                 SCOPED_TRACE(std::string(name) + ", lost until " + std::to_string(lostAfter) + " s, spin " +
                              std::to_string(spinKmh) + " km/h");
-                LaunchRecording rec = testsupport::recordLaunch(launch, {100, 20, 1, 0, 0});
-                const double start = rec.motionZero + launch.movingFrom();
+                auto [rec, start] = recordedWithLostStart(launch, kLostBeforeSeconds, lostAfter);
                 const double resumed = start + lostAfter;
-                std::erase_if(rec.samples, [&](const Sample& sample) {
-                    return sample.seconds > start - kLostBeforeSeconds && sample.seconds < resumed;
-                });
                 for (Sample& sample : rec.samples) {
                     const double into = sample.seconds - resumed;
                     if (into >= 0 && into < kSpinSeconds)
@@ -443,11 +449,7 @@ TEST(LaunchTimingTest, StartsAfterALongPauseArePlacedInBoundedTime)
     const Launch launch(testsupport::compactCar());
     for (double pause : {60.0, 86400.0}) {
         SCOPED_TRACE("paused for " + std::to_string(pause) + " s");
-        LaunchRecording rec = testsupport::recordLaunch(launch, {100, 20, 1, 0, 0});
-        const double start = rec.motionZero + launch.movingFrom();
-        std::erase_if(rec.samples, [&](const Sample& sample) {
-            return sample.seconds > start - 0.5 && sample.seconds < start + 0.3;
-        });
+        auto [rec, start] = recordedWithLostStart(launch, 0.5, 0.3);
         for (Sample& sample : rec.samples) {
             if (sample.seconds < start)
                 sample.seconds -= pause;
