@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <numeric>
@@ -566,6 +567,8 @@ struct CurveFits {
     double perSecond = 0; // samples a second
     std::vector<WindowFit> fits;
     std::vector<WindowFit> narrower; // one width narrower, for the bias of the width
+    std::vector<WindowFit> peakFits;
+    std::vector<WindowFit> peakNarrower;
 };
 
 // Fits the pull at full load, over the width given or widths chosen from its data, and fills
@@ -593,6 +596,8 @@ CurveFits fitCurve(const Samples& samples, const PullFinding& pull, std::optiona
     if (smoothing) {
         curve.fits = fixedFits(samples, a, b, *smoothing, kDegree);
         curve.narrower = fixedFits(samples, a, b, *smoothing / kNarrowerRatio, kDegree);
+        curve.peakFits = curve.fits;
+        curve.peakNarrower = curve.narrower;
         result.smoothing = {"fixed", *smoothing};
         return curve;
     }
@@ -601,6 +606,13 @@ CurveFits fitCurve(const Samples& samples, const PullFinding& pull, std::optiona
     const double widest = std::max(narrowest, std::min(kWidestShare * curveSeconds, kWidestSeconds));
     curve.fits =
         adaptiveFits(samples, a, b, curve.noise, narrowest, widest, kAgreement, kDegree, &curve.narrower);
+    if (std::getenv("KNEE_SPLIT"))
+        curve.peakFits = adaptiveFits(samples, a, b, curve.noise, narrowest, widest, kAgreement, kDegree,
+                                      &curve.peakNarrower, false);
+    else {
+        curve.peakFits = curve.fits;
+        curve.peakNarrower = curve.narrower;
+    }
     std::vector<double> widths(curve.fits.size());
     for (std::size_t k = 0; k < curve.fits.size(); ++k)
         widths[k] = curve.fits[k].width;
@@ -665,6 +677,9 @@ GripLost fillCurve(const Samples& samples, const CurveFits& curve, const Model* 
         point.rawEngineKw = rawOut.engineKw;
         point.rawEngineNm = rawOut.engineNm;
         fillBands(*model, window, curve.narrower[i - curve.a].fit, curve.noise, point);
+        if (std::getenv("KNEE_DEBUG"))
+            std::fprintf(stderr, "DBG %.3f %.1f w %.3f back %.3f n %zu\n", samples[i].seconds, fit.value, window.width,
+                         samples[i].seconds - samples[window.lo].seconds, window.hi - window.lo);
         if (out.acceleration > kMaxGripAcceleration && lost.at == none)
             lost.at = i;
         if (lost.at != none)
@@ -915,18 +930,38 @@ DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup
     const CurveFits curve = fitCurve(samples, pull, smoothing, result);
     const bool power = result.missing.empty();
     const Model model = power ? modelOf(car, result.airDensity, result.correctionFactor) : Model{};
-    const GripLost lost = fillCurve(samples, curve, power ? &model : nullptr, pull.end, result);
+    // The peaks, the slip test and the extent of the curve come from the widest windows the
+    // agreement allows; the curve's points from the windows that also follow its bends.
+    CurveFits peakView = curve;
+    peakView.fits = curve.peakFits;
+    peakView.narrower = curve.peakNarrower;
+    const GripLost lost = fillCurve(samples, peakView, power ? &model : nullptr, pull.end, result);
     noteSlip(samples, pull, lost, result.quality);
-
+    std::vector<DynoPoint> peakCurve = result.curve;
     if (power)
-        trimUnsupported(result.curve);
-    std::stable_sort(result.curve.begin(), result.curve.end(),
-                     [](const DynoPoint& x, const DynoPoint& y) { return x.rpm < y.rpm; });
+        trimUnsupported(peakCurve);
+    DynoResult shown;
+    fillCurve(samples, curve, power ? &model : nullptr, pull.end, shown);
+    std::vector<DynoPoint> shownCurve = shown.curve;
+    if (power)
+        trimUnsupported(shownCurve);
+    if (!peakCurve.empty() && !shownCurve.empty()) {
+        std::size_t first = std::max(peakCurve.front().sample, shownCurve.front().sample) - curve.a;
+        std::size_t last = std::min(peakCurve.back().sample, shownCurve.back().sample) - curve.a;
+        if (last < first + kMinFitPoints) {
+            first = peakCurve.front().sample - curve.a;
+            last = peakCurve.back().sample - curve.a;
+        }
+        result.curve.assign(shown.curve.begin() + static_cast<std::ptrdiff_t>(first),
+                            shown.curve.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    }
+    const auto byRpm = [](const DynoPoint& x, const DynoPoint& y) { return x.rpm < y.rpm; };
+    std::stable_sort(result.curve.begin(), result.curve.end(), byRpm);
     if (!power)
         return result;
-
-    const PeakReading reading = readPeaks(result.curve, curve, model);
-    const PeakReplicates peaks = replicatePeaks(samples, curve, result.curve, reading, model);
+    std::stable_sort(peakCurve.begin(), peakCurve.end(), byRpm);
+    const PeakReading reading = readPeaks(peakCurve, peakView, model);
+    const PeakReplicates peaks = replicatePeaks(samples, peakView, peakCurve, reading, model);
     result.peakPower = PowerPeak{reading.kwValue * model.keep, reading.kwValue, reading.kwPeak.rpm,
                                  reading.kwPeak.atEnd};
     // The highest point of a noisy flat top stands above the top by the noise, and the replicates,

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace quillon::analysis {
@@ -377,6 +379,110 @@ std::vector<std::size_t> agreeingWidths(const Samples& samples, std::size_t begi
     return chosen;
 }
 
+double knobOf(const char* name, double fallback)
+{
+    const char* text = std::getenv(name);
+    return text != nullptr ? std::atof(text) : fallback;
+}
+
+// Plug-in widths: for every sample, the width that balances the bias of the cubic's slope
+// (growing with a power of the width) against its variance, the bias told from the difference
+// of the slopes of pilot widths about the sample.
+std::vector<double> plugInWidths(const Samples& samples, std::size_t begin, std::size_t end,
+                                 const std::vector<double>& widths, const std::vector<std::size_t>& pilot,
+                                 const std::vector<double>& local, std::size_t degree, double lead,
+                                 double power)
+{
+    const std::size_t reach = static_cast<std::size_t>(knobOf("KNEE_REACH", 8));
+    const double factor = knobOf("KNEE_F", 1.0);
+    const int shift = static_cast<int>(knobOf("KNEE_SHIFT", 0));
+    const double z = knobOf("KNEE_Z", 0);
+    const std::size_t pairs = static_cast<std::size_t>(knobOf("KNEE_PAIRS", 3));
+    std::vector<SlidingFit> levels;
+    for (double width : widths)
+        levels.emplace_back(samples, begin, end, width, degree, lead);
+    const std::size_t n = end - begin;
+    struct Sums {
+        std::vector<double> excess, weight, variance, standard;
+    };
+    std::vector<Sums> sums(pairs, Sums{std::vector<double>(n + 1, 0.0), std::vector<double>(n + 1, 0.0),
+                                       std::vector<double>(n + 1, 0.0), std::vector<double>(n + 1, 0.0)});
+    std::vector<WindowFit> fits(pairs + 1);
+    const int top = static_cast<int>(widths.size()) - 1;
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::size_t k = static_cast<std::size_t>(std::clamp(static_cast<int>(pilot[i - begin]) + shift,
+                                                                  static_cast<int>(pairs), top < static_cast<int>(pairs) ? static_cast<int>(pairs) : top));
+        const double sigma2 = local[i - begin] * local[i - begin];
+        for (std::size_t m = 0; m <= pairs; ++m)
+            fits[m] = k >= m && k - m < levels.size() ? levels[k - m].at(i) : WindowFit{};
+        const std::size_t at = i - begin;
+        for (std::size_t m = 0; m < pairs; ++m) {
+            Sums& sm = sums[m];
+            sm.excess[at + 1] = sm.excess[at];
+            sm.weight[at + 1] = sm.weight[at];
+            sm.variance[at + 1] = sm.variance[at];
+            sm.standard[at + 1] = sm.standard[at];
+            if (k < m + 1 || k >= levels.size())
+                continue;
+            const WindowFit& fw = fits[m];
+            const WindowFit& fn = fits[m + 1];
+            const double wide = widths[k - m];
+            const double narrow = widths[k - m - 1];
+            const double d = fw.fit.slope - fn.fit.slope;
+            const double noiseVar = sigma2 * std::max(0.0, fn.slopeVariance - fw.slopeVariance);
+            const double law = std::pow(wide, power) - std::pow(narrow, power);
+            const double weight = noiseVar > 0 ? law * law * law * law / (noiseVar * noiseVar) : 0.0;
+            sm.excess[at + 1] += weight * (d * d - noiseVar) / (law * law);
+            sm.weight[at + 1] += weight;
+            sm.variance[at + 1] += sigma2 * fw.slopeVariance * std::pow(wide, 3);
+            sm.standard[at + 1] += noiseVar > 0 ? (d * d - noiseVar) / noiseVar : 0.0;
+        }
+    }
+    std::vector<double> chosen(n, std::numeric_limits<double>::infinity());
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t from = k > reach ? k - reach : 0;
+        const std::size_t to = std::min(n, k + reach + 1);
+        const double count = static_cast<double>(to - from);
+        for (const Sums& sm : sums) {
+            const double weights = sm.weight[to] - sm.weight[from];
+            const double pooled = weights > 0 ? (sm.excess[to] - sm.excess[from]) / weights : 0.0;
+            const double t = (sm.standard[to] - sm.standard[from]) / std::sqrt(2 * count);
+            if (t <= z || pooled <= 0)
+                continue;
+            const double var = (sm.variance[to] - sm.variance[from]) / count;
+            chosen[k] = std::min(chosen[k], factor * std::pow(3 * var / (2 * power * pooled), 1.0 / (2 * power + 3)));
+        }
+    }
+    return chosen;
+}
+
+// The least of a series over ranges of it, each found in constant time.
+class RangeMin {
+public:
+    void build(const std::vector<double>& values)
+    {
+        table_.assign(1, values);
+        for (std::size_t span = 1; 2 * span <= values.size(); span *= 2) {
+            const std::vector<double>& below = table_.back();
+            std::vector<double> above(values.size() - 2 * span + 1);
+            for (std::size_t k = 0; k < above.size(); ++k)
+                above[k] = std::min(below[k], below[k + span]);
+            table_.push_back(std::move(above));
+        }
+    }
+    // The least of [from, to), to > from.
+    double min(std::size_t from, std::size_t to) const
+    {
+        std::size_t level = 0;
+        while ((std::size_t{2} << level) <= to - from)
+            ++level;
+        return std::min(table_[level][from], table_[level][to - (std::size_t{1} << level)]);
+    }
+
+private:
+    std::vector<std::vector<double>> table_;
+};
+
 // Each sample's width the median of those within kNeighbours samples either side.
 std::vector<std::size_t> evenedOut(const std::vector<std::size_t>& chosen)
 {
@@ -398,7 +504,7 @@ std::vector<std::size_t> evenedOut(const std::vector<std::size_t>& chosen)
 
 std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, std::size_t end, double noise,
                                     double narrowest, double widest, double agreement, std::size_t degree,
-                                    std::vector<WindowFit>* narrower)
+                                    std::vector<WindowFit>* narrower, bool follow)
 {
     std::vector<double> widths;
     for (double width = narrowest; widths.empty() || width <= widest * (1 + 1e-9); width *= kWidthRatio)
@@ -412,10 +518,77 @@ std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, s
     std::vector<double> local = localNoise(samples, begin, end, kNoiseReach);
     for (double& sigma : local)
         sigma = std::max(sigma, noise);
+    const bool kneeOn = follow && knobOf("KNEE_ON", 1) != 0;
+    std::vector<double> plugIn;
+    RangeMin capTable;
     for (std::size_t d = 0; d < kLeads.size(); ++d) {
-        const std::vector<std::size_t> settled =
+        std::vector<std::size_t> settled =
             evenedOut(agreeingWidths(samples, begin, end, widths, noise, local, agreement, degree,
                                      kLeads[d]));
+        if (d == 0 || knobOf("KNEE_PERLEAD", 1) != 0) {
+            plugIn = plugInWidths(samples, begin, end, widths, settled, local, degree, kLeads[d],
+                                  d == 0 ? knobOf("KNEE_Q", 4) : knobOf("KNEE_QL", 4));
+            for (int round = 0; round < static_cast<int>(knobOf("KNEE_ITER", 0)); ++round) {
+                std::vector<std::size_t> again(settled.size());
+                for (std::size_t k = 0; k < settled.size(); ++k) {
+                    std::size_t most = 0;
+                    while (most + 1 < widths.size() && widths[most + 1] <= plugIn[k])
+                        ++most;
+                    again[k] = std::min(settled[k], most + static_cast<std::size_t>(knobOf("KNEE_ISHIFT", 0)));
+                }
+                const std::vector<double> next = plugInWidths(samples, begin, end, widths, again, local, degree,
+                                                              kLeads[d], knobOf("KNEE_Q", 4));
+                for (std::size_t k = 0; k < settled.size(); ++k)
+                    plugIn[k] = knobOf("KNEE_IMIN", 1) != 0 ? std::min(plugIn[k], next[k]) : next[k];
+            }
+            if (std::getenv("KNEE_DEBUG"))
+                for (std::size_t k = 0; k < plugIn.size(); ++k)
+                    std::fprintf(stderr, "PLUG %.3f %.1f %.3f %.3f\n", samples[begin + k].seconds,
+                                 samples[begin + k].value, widths[settled[k]], plugIn[k]);
+        }
+        if (d == 0 && kneeOn)
+            capTable.build(plugIn);
+        const int capMode = static_cast<int>(knobOf("KNEE_MODE", 1));
+        const double alpha = knobOf("KNEE_A", 1.0);
+        for (std::size_t k = 0; k < settled.size() && kneeOn; ++k) {
+            if (capMode == 0) {
+                std::size_t most = 0;
+                while (most + 1 < widths.size() && widths[most + 1] <= plugIn[k])
+                    ++most;
+                settled[k] = std::min(settled[k], most);
+                continue;
+            }
+            // A window that takes in a stretch whose trace its polynomial cannot follow over the
+            // window's width is refused, wherever in the window that stretch lies.
+            const double first = samples[begin].seconds;
+            const double last = samples[end - 1].seconds;
+            const double ti = samples[begin + k].seconds;
+            const std::size_t floorLevel =
+                settled[k] > static_cast<std::size_t>(knobOf("KNEE_MAXSTEP", 99))
+                    ? settled[k] - static_cast<std::size_t>(knobOf("KNEE_MAXSTEP", 99)) : 0;
+            bool first_ = true;
+            const double gate = knobOf("KNEE_G", 1.0);
+            while (settled[k] > floorLevel) {
+                const double w = widths[settled[k]];
+                const double from = std::max(first, std::min(ti - kLeads[d] * w, last - w));
+                const double to = from + w;
+                const auto lo = static_cast<std::size_t>(
+                    std::lower_bound(samples.begin() + static_cast<std::ptrdiff_t>(begin),
+                                     samples.begin() + static_cast<std::ptrdiff_t>(end), from,
+                                     [](const Sample& x, double t) { return x.seconds < t; }) -
+                    samples.begin());
+                const auto hi = static_cast<std::size_t>(
+                    std::upper_bound(samples.begin() + static_cast<std::ptrdiff_t>(begin),
+                                     samples.begin() + static_cast<std::ptrdiff_t>(end), to,
+                                     [](double t, const Sample& x) { return t < x.seconds; }) -
+                    samples.begin());
+                const double limit = (first_ ? gate : alpha) * capTable.min(lo - begin, hi - begin);
+                first_ = false;
+                if (hi <= lo || w <= limit)
+                    break;
+                --settled[k];
+            }
+        }
         std::vector<SlidingFit> levels;
         for (double width : widths)
             levels.emplace_back(samples, begin, end, width, degree, kLeads[d]);

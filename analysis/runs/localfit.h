@@ -134,7 +134,7 @@ std::vector<WindowFit> fixedFits(const Samples& samples, std::size_t begin, std:
 // bias.
 std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, std::size_t end, double noise,
                                     double narrowest, double widest, double agreement, std::size_t degree,
-                                    std::vector<WindowFit>* narrower = nullptr);
+                                    std::vector<WindowFit>* narrower = nullptr, bool follow = true);
 
 // The spread of the samples about the smooth trace they follow, as differenceNoise finds it, for
 // each sample in [begin, end) over the samples within `reach` of it either side: the noise of a
