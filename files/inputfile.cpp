@@ -24,39 +24,25 @@ using posix::raise;
 // at once, while a program that holds it locked for writing keeps them out.
 // An empty path names no file at all and is reported as an invalid path without asking the
 // system. What the system says of the open file is left in info.
-int openLocked(const std::string& path, int flags, struct stat& info)
+Descriptor openLocked(const std::string& path, int flags, struct stat& info)
 {
     if (path.empty())
         throw FileError(FileErrorKind::invalidPath, path);
     // Opened without waiting, so that a named pipe without a partner does not hang the
     // program; reads and writes wait as usual afterwards.
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    Descriptor fd = openDescriptor(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (!fd.isOpen())
         raise(errno, path);
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
-        const int error = errno;
-        ::close(fd);
-        raise(error, path);
-    }
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        raise(error, path);
-    }
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) < 0)
+        raise(errno, path);
+    if (::fstat(fd.get(), &info) != 0)
+        raise(errno, path);
     // A directory is not a file that can be read as bytes.
-    if (S_ISDIR(info.st_mode)) {
-        ::close(fd);
+    if (S_ISDIR(info.st_mode))
         raise(EISDIR, path);
-    }
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        raise(error, path);
-    }
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
+        raise(errno, path);
     return fd;
 }
 
@@ -77,14 +63,8 @@ InputFile::InputFile(const std::string& path, Opened opened)
       identity_(posix::identityOf(opened.info)),
       buffer_(std::make_unique<unsigned char[]>(kBufferSize))
 {
-    if (piped_) {
-        try {
-            readWholePipe();
-        } catch (...) {
-            ::close(fd_);
-            throw;
-        }
-    }
+    if (piped_)
+        readWholePipe();
 }
 
 void InputFile::readWholePipe()
@@ -94,7 +74,7 @@ void InputFile::readWholePipe()
     const std::unique_ptr<unsigned char[]> whole(new unsigned char[kMostPipeBytes + 1]);
     std::size_t filled = 0;
     while (filled <= kMostPipeBytes) {
-        const ssize_t got = ::read(fd_, whole.get() + filled, kMostPipeBytes + 1 - filled);
+        const ssize_t got = ::read(fd_.get(), whole.get() + filled, kMostPipeBytes + 1 - filled);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -109,12 +89,6 @@ void InputFile::readWholePipe()
     contents_.assign(whole.get(), whole.get() + filled);
 }
 
-InputFile::~InputFile()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 std::size_t InputFile::preadAll(std::uint64_t offset, unsigned char* into, std::size_t count)
 {
     if (piped_) {
@@ -126,7 +100,7 @@ std::size_t InputFile::preadAll(std::uint64_t offset, unsigned char* into, std::
     }
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(fd_, into + done, count - done, static_cast<off_t>(offset + done));
+        const ssize_t got = ::pread(fd_.get(), into + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/descriptor.h"
 #include "files/fileerror.h"
 #include "files/fileidentity.h"
 
@@ -17,8 +18,9 @@ namespace quillon {
 // return exactly the bytes of the file; a read at the end returns fewer bytes without error.
 class InputFile {
 public:
+    // The file is closed, and its lock released, on every way out: a failure after the open
+    // (an allocation, a pipe too long) included.
     explicit InputFile(const std::string& path); // throws FileError
-    ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
@@ -61,7 +63,7 @@ private:
     // kMostPipeBytes.
     void readWholePipe();
 
-    int fd_ = -1;
+    Descriptor fd_; // first, so that it is closed when any member after it fails
     bool piped_ = false;                   // the bytes are those of contents_
     std::vector<unsigned char> contents_; // the whole of a piped file
     std::string fullPath_;

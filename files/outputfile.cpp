@@ -64,7 +64,6 @@ OutputFile::OutputFile(const Destination& destination)
         if (destination.source && ::fstat(STDOUT_FILENO, &out) == 0 && identityOf(out) == *destination.source)
             throw FileError(FileErrorKind::isTheRecording, fullPath_);
         fd_ = STDOUT_FILENO;
-        ownsDescriptor_ = false;
         return;
     }
     const std::string& path = destination.path;
@@ -95,42 +94,33 @@ OutputFile::OutputFile(const Destination& destination)
         throw FileError(FileErrorKind::alreadyExists, path);
 
     if (device != nullptr) {
-        int fd;
-        do {
-            fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0)
+        file_ = openDescriptor(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        if (!file_.isOpen())
             throw FileError(errno == ENXIO && S_ISFIFO(device->st_mode) ? FileErrorKind::noReader
                                                                          : fileErrorKindFromErrno(errno),
                             path);
-        const int status = ::fcntl(fd, F_GETFL);
+        const int status = ::fcntl(file_.get(), F_GETFL);
         if (status >= 0)
-            (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-        fd_ = fd;
+            (void)::fcntl(file_.get(), F_SETFL, status & ~O_NONBLOCK);
+        fd_ = file_.get();
         return;
     }
     folder_ = replacement::openFolderOf(path);
-    try {
-        replacement::removeStaleTemps(folder_, std::filesystem::path(path).filename().string());
-        if (exists && S_ISREG(link.st_mode)) {
-            // The file to be replaced is held locked until it is: one that a reader holds is
-            // refused before anything is written, one that another output holds waited for.
-            const int lock = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-            if (lock >= 0) {
-                destinationLock_ = lock;
-                lockOldDestination(lock, path, destination.lockWait);
-            }
-        }
-        const replacement::TempFile temp =
-            replacement::createTemp(folder_, path, exists && S_ISREG(link.st_mode) ? &link : nullptr);
-        fd_ = temp.fd;
-        tempName_ = temp.name;
-    } catch (...) {
-        if (destinationLock_ >= 0)
-            ::close(std::exchange(destinationLock_, -1));
-        ::close(std::exchange(folder_, -1));
-        throw;
+    replacement::removeStaleTemps(folder_.get(), std::filesystem::path(path).filename().string());
+    if (exists && S_ISREG(link.st_mode)) {
+        // The file to be replaced is held locked until it is: one that a reader holds is
+        // refused before anything is written, one that another output holds waited for.
+        destinationLock_ = openDescriptor(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (destinationLock_.isOpen())
+            lockOldDestination(destinationLock_.get(), path, destination.lockWait);
     }
+    replacement::TempFile temp =
+        replacement::createTemp(folder_.get(), path, exists && S_ISREG(link.st_mode) ? &link : nullptr);
+    // Moved, not copied: nothing can fail between the temporary file's creation and the
+    // moment this output owns it and removes it on its way out.
+    tempName_ = std::move(temp.name);
+    file_ = std::move(temp.fd);
+    fd_ = file_.get();
 }
 
 OutputFile::~OutputFile()
@@ -140,17 +130,14 @@ OutputFile::~OutputFile()
 
 void OutputFile::discard() noexcept
 {
-    if (fd_ >= 0 && ownsDescriptor_)
-        ::close(fd_);
     fd_ = -1;
+    file_.reset();
     if (!tempName_.empty()) {
-        replacement::removeTemp({folder_, tempName_, -1});
+        replacement::removeTemp(folder_.get(), tempName_);
         tempName_.clear();
     }
-    if (folder_ >= 0)
-        ::close(std::exchange(folder_, -1));
-    if (destinationLock_ >= 0)
-        ::close(std::exchange(destinationLock_, -1));
+    folder_.reset();
+    destinationLock_.reset();
 }
 
 void OutputFile::fail(int error)
@@ -261,9 +248,9 @@ void OutputFile::close()
         flushBuffer();
         if (!tempName_.empty() && ::fsync(fd_) != 0)
             fail(errno);
-        if (ownsDescriptor_ && ::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
-            fail(errno);
         fd_ = -1;
+        if (file_.close() != 0 && errno != EINTR)
+            fail(errno);
         if (!tempName_.empty())
             replaceDestination();
     } catch (...) {
@@ -279,7 +266,7 @@ void OutputFile::replaceDestination()
     if (destination_.beforeReplace)
         destination_.beforeReplace();
     try {
-        replacement::putInPlace({folder_, tempName_, -1}, destination_.path, destination_.mayReplace,
+        replacement::putInPlace(folder_.get(), tempName_, destination_.path, destination_.mayReplace,
                                 destination_.source, fullPath_);
     } catch (const replacement::LeftUnderTemporaryName&) {
         failed_ = true;
@@ -291,7 +278,7 @@ void OutputFile::replaceDestination()
     }
     tempName_.clear();
     // The rename itself reaches the disk with the folder.
-    (void)::fsync(folder_);
+    (void)::fsync(folder_.get());
 }
 
 } // namespace quillon

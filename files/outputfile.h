@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/util/decimal.h"
+#include "files/descriptor.h"
 #include "files/fileerror.h"
 #include "files/fileidentity.h"
 
@@ -129,14 +130,15 @@ private:
     // Removes the temporary file, if there is one, and closes what is open.
     void discard() noexcept;
 
-    int fd_ = -1;
-    bool ownsDescriptor_ = true;  // false for standard output, which stays open
+    // What is open is closed on every way out, a constructor that fails after an open included.
+    int fd_ = -1;                 // the descriptor written: file_'s, or standard output's
+    Descriptor file_;             // the temporary file or the device; nothing for standard output
     bool failed_ = false;
     Destination destination_;
     std::string fullPath_;
-    int folder_ = -1;             // the destination's folder, where the temporary file is
+    Descriptor folder_;           // the destination's folder, where the temporary file is
     std::string tempName_;        // the temporary file's name in it; empty: written in place
-    int destinationLock_ = -1;    // the old destination, held locked until it is replaced
+    Descriptor destinationLock_;  // the old destination, held locked until it is replaced
     std::size_t bufferFill_ = 0;
     std::unique_ptr<unsigned char[]> buffer_;
     std::uint64_t written_ = 0;       // bytes of the temporary file written so far

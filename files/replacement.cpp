@@ -20,6 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "common/util/hexdigits.h"
 #include "files/fileerror.h"
 #include "files/posix.h"
 
@@ -132,7 +133,7 @@ std::string tempName(const std::string& destinationName, std::uint64_t number)
 {
     char digits[kNumberDigits];
     for (char& digit : digits) {
-        digit = "0123456789abcdef"[number & 0x0F];
+        digit = lowerHexDigitOf(static_cast<unsigned>(number));
         number >>= 4;
     }
     std::string name(1, '.');
@@ -143,14 +144,11 @@ std::string tempName(const std::string& destinationName, std::uint64_t number)
     return name;
 }
 
-int openFolderOf(const std::string& path)
+Descriptor openFolderOf(const std::string& path)
 {
     const std::string folder = std::filesystem::path(path).parent_path().string();
-    int fd;
-    do {
-        fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    Descriptor fd = openDescriptor(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!fd.isOpen())
         posix::raise(errno, path);
     return fd;
 }
@@ -171,16 +169,16 @@ int removeStaleTemps(int folder, const std::string& destinationName) noexcept
     while (const struct dirent* entry = ::readdir(dir)) {
         if (!isTempNameOf(entry->d_name, stem))
             continue;
-        const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
+        const Descriptor fd =
+            openDescriptorAt(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (!fd.isOpen())
             continue;
         struct stat info {};
         // A running export holds its file locked; the lock is taken before anything of this
         // run, so an unlocked file as old as that is left over.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && olderThanRun(info.st_mtim) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(folder, entry->d_name, 0) == 0)
+        if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && olderThanRun(info.st_mtim) &&
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::unlinkat(folder, entry->d_name, 0) == 0)
             ++removed;
-        ::close(fd);
     }
     ::closedir(dir);
     return removed;
@@ -189,18 +187,18 @@ int removeStaleTemps(int folder, const std::string& destinationName) noexcept
 TempFile createTemp(int folder, const std::string& path, const struct stat* replaced)
 {
     TempFile temp;
-    temp.folder = folder;
     const std::string destinationName = std::filesystem::path(path).filename().string();
     for (unsigned attempt = 0;; ++attempt) {
         temp.name = tempName(destinationName, nextNumber(attempt));
         // A signal between the creation and the registration would leave the file behind.
         SignalsHeld held;
-        temp.fd = ::openat(folder, temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (temp.fd >= 0) {
-            (void)::flock(temp.fd, LOCK_EX | LOCK_NB);
+        const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        temp.fd = openDescriptorAt(folder, temp.name.c_str(), flags, 0666);
+        if (temp.fd.isOpen()) {
+            (void)::flock(temp.fd.get(), LOCK_EX | LOCK_NB);
             rememberForSignals(folder, temp.name);
             if (replaced != nullptr)
-                (void)::fchmod(temp.fd, replaced->st_mode & 07777);
+                (void)::fchmod(temp.fd.get(), replaced->st_mode & 07777);
             return temp;
         }
         if (errno != EEXIST || attempt >= 100)
@@ -208,10 +206,10 @@ TempFile createTemp(int folder, const std::string& path, const struct stat* repl
     }
 }
 
-void removeTemp(const TempFile& temp) noexcept
+void removeTemp(int folder, const std::string& tempName) noexcept
 {
     SignalsHeld held;
-    ::unlinkat(temp.folder, temp.name.c_str(), 0);
+    ::unlinkat(folder, tempName.c_str(), 0);
     signalTempFolder = -1;
 }
 
@@ -222,14 +220,14 @@ void removeTempOnSignal() noexcept
         ::unlinkat(folder, signalTempName, 0);
 }
 
-void putInPlace(const TempFile& temp, const std::string& toPath, bool mayReplace,
+void putInPlace(int folder, const std::string& tempName, const std::string& toPath, bool mayReplace,
                 const std::optional<FileIdentity>& source, const std::string& messagePath)
 {
-    const char* from = temp.name.c_str();
+    const char* from = tempName.c_str();
     const char* to = toPath.c_str();
     SignalsHeld held;
     if (!mayReplace) {
-        if (renameNoReplace(temp.folder, from, to)) {
+        if (renameNoReplace(folder, from, to)) {
             signalTempFolder = -1;
             return;
         }
@@ -241,26 +239,26 @@ void putInPlace(const TempFile& temp, const std::string& toPath, bool mayReplace
     // is then looked at under the temporary name and removed, unless it is the recording or a
     // directory, which go back where they were.
     for (int attempt = 0;; ++attempt) {
-        if (::renameat2(temp.folder, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
+        if (::renameat2(folder, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
             struct stat old {};
-            if (::fstatat(temp.folder, from, &old, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (::fstatat(folder, from, &old, AT_SYMLINK_NOFOLLOW) == 0) {
                 const bool isSource = source && posix::identityOf(old) == *source;
                 if (isSource || S_ISDIR(old.st_mode)) {
                     const FileErrorKind kind = isSource ? FileErrorKind::isTheRecording : FileErrorKind::accessDenied;
-                    if (::renameat2(temp.folder, from, AT_FDCWD, to, RENAME_EXCHANGE) != 0) {
+                    if (::renameat2(folder, from, AT_FDCWD, to, RENAME_EXCHANGE) != 0) {
                         signalTempFolder = -1; // no signal handler removes it either
                         throw LeftUnderTemporaryName(kind, messagePath);
                     }
                     throw FileError(kind, messagePath);
                 }
             }
-            ::unlinkat(temp.folder, from, 0);
+            ::unlinkat(folder, from, 0);
             signalTempFolder = -1;
             return;
         }
         if (errno == ENOENT) {
             // Nothing there: the new file goes in unless something arrived meanwhile.
-            if (renameNoReplace(temp.folder, from, to)) {
+            if (renameNoReplace(folder, from, to)) {
                 signalTempFolder = -1;
                 return;
             }
@@ -269,7 +267,7 @@ void putInPlace(const TempFile& temp, const std::string& toPath, bool mayReplace
         } else if ((errno == EINVAL || errno == ENOSYS)) {
             // A file system that cannot swap: a plain replacing rename, which never moves a
             // directory away (it fails on one).
-            if (::renameat(temp.folder, from, AT_FDCWD, to) == 0) {
+            if (::renameat(folder, from, AT_FDCWD, to) == 0) {
                 signalTempFolder = -1;
                 return;
             }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "files/descriptor.h"
 #include "files/fileerror.h"
 #include "files/fileidentity.h"
 
@@ -21,11 +22,10 @@ struct stat;
 
 namespace quillon::replacement {
 
-// The temporary file of one output: its folder's descriptor and its name in that folder.
+// A new temporary file: its name in its folder, and the file open for writing and locked.
 struct TempFile {
-    int folder = -1;
     std::string name;
-    int fd = -1; // open for writing, locked
+    Descriptor fd;
 };
 
 // The name of a temporary file beside a destination called destinationName, for the number given:
@@ -33,7 +33,7 @@ struct TempFile {
 std::string tempName(const std::string& destinationName, std::uint64_t number);
 
 // Opens the folder that holds path (raised for path on failure).
-int openFolderOf(const std::string& path);
+Descriptor openFolderOf(const std::string& path);
 
 // Removes the temporary files of this program beside the destination called destinationName
 // that no running output holds and that are older than this run: what a killed export left.
@@ -51,8 +51,8 @@ TempFile createTemp(int folder, const std::string& path, const struct stat* repl
 // until the exchange is over, so that no signal handler removes what was swapped out before
 // it was looked at. Failures are raised for messagePath; on success the signal handlers
 // forget the temporary file.
-void putInPlace(const TempFile& temp, const std::string& to, bool mayReplace, const std::optional<FileIdentity>& source,
-                const std::string& messagePath);
+void putInPlace(int folder, const std::string& tempName, const std::string& to, bool mayReplace,
+                const std::optional<FileIdentity>& source, const std::string& messagePath);
 
 // Raised by putInPlace when what it swapped out could not be swapped back: that file (the
 // recording, a directory) now has the temporary file's name, which must then not be removed.
@@ -61,8 +61,8 @@ public:
     using FileError::FileError;
 };
 
-// Removes the temporary file and forgets it for the signal handlers.
-void removeTemp(const TempFile& temp) noexcept;
+// Removes the temporary file called tempName in folder and forgets it for the signal handlers.
+void removeTemp(int folder, const std::string& tempName) noexcept;
 
 // Removes the remembered temporary file; safe to call in a signal handler.
 void removeTempOnSignal() noexcept;

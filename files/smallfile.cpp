@@ -1,5 +1,7 @@
 #include "files/smallfile.h"
 
+#include "files/descriptor.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <utility>
@@ -23,35 +25,30 @@ SmallFileText readSmallFile(const std::string& path, std::size_t most)
 {
     SmallFileText result;
     // Opened without waiting, so that a named pipe does not hold the program before it is looked at.
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    // Closed on every way out, an allocation that fails included.
+    const Descriptor fd = openDescriptor(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (!fd.isOpen()) {
         result.problem = "the file cannot be read";
         result.unreadable = true;
         return result;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         result.problem = "not a regular file";
         return result;
     }
     const std::string tooLarge = "larger than " + sizeText(most) + ", far more than such a file holds";
     if (static_cast<std::uint64_t>(info.st_size) > most) {
-        ::close(fd);
         result.problem = tooLarge;
         return result;
     }
     std::string text(most + 1, '\0');
     std::size_t filled = 0;
     while (filled < text.size()) {
-        const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
+        const ssize_t got = ::read(fd.get(), text.data() + filled, text.size() - filled);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            ::close(fd);
             result.problem = "the file cannot be read";
             result.unreadable = true;
             return result;
@@ -60,7 +57,6 @@ SmallFileText readSmallFile(const std::string& path, std::size_t most)
             break;
         filled += static_cast<std::size_t>(got);
     }
-    ::close(fd);
     if (filled > most) { // it grew while it was read
         result.problem = tooLarge;
         return result;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/util/hexdigits.h"
 #include "formats/tickclock.h"
 
 namespace quillon {
@@ -9,14 +10,6 @@ namespace quillon {
 namespace {
 
 constexpr std::string_view kInterface = ") can0 ";
-
-char* putHex(char* at, std::uint32_t value, int digits) noexcept
-{
-    constexpr const char* hex = "0123456789ABCDEF";
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-        *at++ = hex[(value >> shift) & 0x0F];
-    return at;
-}
 
 } // namespace
 
@@ -28,10 +21,10 @@ void CandumpWriter::frame(OutputFile& out, const CanFrame& frame, std::int64_t m
     at = formatSeconds(at, microseconds);
     for (char c : kInterface)
         *at++ = c;
-    at = putHex(at, frame.id, frame.extended ? 8 : 3);
+    at = putHexDigits(at, frame.id, frame.extended ? 8 : 3);
     *at++ = '#';
     for (std::size_t i = 0; i < frame.length; ++i)
-        at = putHex(at, frame.data[i], 2);
+        at = putHexPair(at, frame.data[i]);
     *at++ = ' ';
     *at++ = frame.sent ? 'T' : 'R';
     *at++ = '\n';

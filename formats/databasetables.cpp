@@ -10,6 +10,7 @@
 
 #include "common/obd/pidinfo.h"
 #include "common/sio/sio.h"
+#include "common/util/hexdigits.h"
 #include "formats/tickclock.h"
 #include "recording/comlogreader.h"
 #include "recording/framedescribe.h"
@@ -75,13 +76,11 @@ public:
         rows_.set(1, channel->second);
         if (const int rawBytes = rawTextBytes(value->pid); rawBytes > 0) {
             // Data bytes, not a number: "0x" and two digits a byte, as the default CSV shows them.
-            constexpr const char* digits = "0123456789ABCDEF";
             std::array<char, 2 + 2 * sizeof value->metricText> text{'0', 'x'};
             std::size_t length = 2;
             for (int i = 0; i < rawBytes && i < static_cast<int>(sizeof value->metricText); ++i) {
-                const auto byte = static_cast<std::uint8_t>(value->metricText[i]);
-                text[length++] = digits[byte >> 4];
-                text[length++] = digits[byte & 0x0F];
+                putHexPair(text.data() + length, static_cast<std::uint8_t>(value->metricText[i]));
+                length += 2;
             }
             rows_.setText(2, std::string_view(text.data(), length));
         } else {
@@ -239,12 +238,11 @@ void insertFrames(SqliteDatabase& database, std::int64_t recordingId, Recording&
             const std::size_t shown = std::min<std::size_t>(record.length, record.data.size());
             std::array<char, 3 * kFrameDataSize> hex{};
             std::size_t hexLength = 0;
-            constexpr const char* digits = "0123456789ABCDEF";
             for (std::size_t i = 0; i < shown; ++i) {
                 if (i != 0)
                     hex[hexLength++] = ' ';
-                hex[hexLength++] = digits[record.data[i] >> 4];
-                hex[hexLength++] = digits[record.data[i] & 0x0F];
+                putHexPair(hex.data() + hexLength, record.data[i]);
+                hexLength += 2;
             }
             std::array<char, kFrameDescriptionRoom> description{};
             const char* end = isSend ? putSendFrameDescription(description.data(), record.data)

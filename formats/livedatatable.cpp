@@ -11,6 +11,7 @@
 #include "common/obd/palmerrmsg.h"
 #include "common/obd/pidinfo.h"
 #include "common/sio/sio.h"
+#include "common/util/hexdigits.h"
 #include "formats/csvfield.h"
 #include "recording/livedatareader.h"
 #include "recording/responder.h"
@@ -203,14 +204,12 @@ private:
         // writes them: "0x" and two uppercase hexadecimal digits a byte, which no spreadsheet
         // takes for a number.
         if (const int rawBytes = rawTextBytes(value.pid); rawBytes > 0) {
-            constexpr const char* digits = "0123456789ABCDEF";
             std::size_t at = 0;
             cell.text[at++] = '0';
             cell.text[at++] = 'x';
             for (int i = 0; i < rawBytes && i < static_cast<int>(sizeof value.metricText); ++i) {
-                const auto byte = static_cast<std::uint8_t>(value.metricText[i]);
-                cell.text[at++] = digits[byte >> 4];
-                cell.text[at++] = digits[byte & 0x0F];
+                putHexPair(cell.text.data() + at, static_cast<std::uint8_t>(value.metricText[i]));
+                at += 2;
             }
             cell.length = static_cast<std::uint8_t>(at);
             return;
@@ -252,10 +251,10 @@ private:
 
 std::string columnHeading(std::uint8_t pid, const PidHeading& heading, UnitSystem units)
 {
-    constexpr const char* digits = "0123456789ABCDEF";
     std::string text;
     if (heading.name.empty()) {
-        text = std::string("PID 0x") + digits[pid >> 4] + digits[pid & 0x0F];
+        text = "PID 0x";
+        appendHexPair(text, pid);
     } else {
         // The name's commas would make a heading that a tool splits ("fuel trim, bank 1").
         for (const char c : heading.name)

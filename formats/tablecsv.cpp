@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/util/hexdigits.h"
 #include "recording/comlogreader.h"
 #include "formats/csvfield.h"
 #include "formats/tickclock.h"
@@ -51,9 +52,7 @@ public:
     }
     void hexByte(std::uint8_t byte)
     {
-        constexpr const char* digits = "0123456789ABCDEF";
-        *at_++ = digits[byte >> 4];
-        *at_++ = digits[byte & 0x0F];
+        at_ = putHexPair(at_, byte);
     }
     void writeTo(OutputFile& out) const
     {

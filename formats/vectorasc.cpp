@@ -1,5 +1,7 @@
 #include "formats/vectorasc.h"
 
+#include "common/util/hexdigits.h"
+
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -41,13 +43,12 @@ char* putPadded(char* at, std::string_view text, std::size_t width) noexcept
 
 char* putHex(char* at, std::uint32_t value, bool leadingZeros, int digits) noexcept
 {
-    constexpr const char* hex = "0123456789ABCDEF";
     bool started = leadingZeros;
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
         const std::uint32_t digit = (value >> shift) & 0x0F;
         started = started || digit != 0 || shift == 0;
         if (started)
-            *at++ = hex[digit];
+            *at++ = hexDigitOf(digit);
     }
     return at;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/util/commonutil.h"
+#include "common/util/hexdigits.h"
 
 namespace quillon {
 

@@ -5,6 +5,7 @@
 
 #include "common/obd/pidinfo.h"
 #include "common/util/decimal.h"
+#include "common/util/hexdigits.h"
 
 namespace quillon {
 
@@ -20,15 +21,6 @@ constexpr std::string_view columnLine = "Sample,PID,Value Metric,Value English\r
 // the 12-byte and 15-byte text fields (copied whole, whatever their texts' lengths), three
 // commas and the line end.
 constexpr std::size_t kLineRoom = DecimalCounter::kRoom + 3 + 12 + 15 + 3 + 2;
-
-// The two uppercase hexadecimal digits of every byte, so that a byte is written in one move.
-constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
-    constexpr const char* digits = "0123456789ABCDEF";
-    std::array<std::array<char, 2>, 256> pairs{};
-    for (std::size_t byte = 0; byte < pairs.size(); ++byte)
-        pairs[byte] = {digits[byte >> 4], digits[byte & 0x0F]};
-    return pairs;
-}();
 
 // Copies a text field whole to at and gives the end of its text, whose length the decoder
 // gives; what follows is scratch. A length past the field's width is taken as the width.

@@ -1,5 +1,7 @@
 #include "recording/responder.h"
 
+#include "common/util/hexdigits.h"
+
 namespace quillon {
 
 namespace {
@@ -14,13 +16,6 @@ constexpr std::uint32_t kCanIdentifier = 1u << 24;
 constexpr std::uint32_t kCanExtended = 2u << 24;
 constexpr std::uint32_t kSenderAddress = 3u << 24;
 constexpr std::uint32_t kCanExtendedPriority = 0x18;
-
-void appendHex(std::string& text, std::uint32_t value, int digits)
-{
-    constexpr const char* hex = "0123456789ABCDEF";
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-        text += hex[(value >> shift) & 0x0F];
-}
 
 } // namespace
 
@@ -39,14 +34,14 @@ std::string responderLabel(std::uint32_t key)
     const std::uint32_t value = key & 0xFFFFFF;
     switch (key & 0xFF000000u) {
     case kCanIdentifier:
-        appendHex(label, value, 3);
+        appendHexDigits(label, value, 3);
         break;
     case kCanExtended:
-        appendHex(label, kCanExtendedPriority, 2);
-        appendHex(label, value, 6);
+        appendHexDigits(label, kCanExtendedPriority, 2);
+        appendHexDigits(label, value, 6);
         break;
     default:
-        appendHex(label, value, 2);
+        appendHexDigits(label, value, 2);
         break;
     }
     return label;

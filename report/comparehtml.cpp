@@ -41,24 +41,25 @@ Cell change(const std::optional<double>& figure, int decimals, std::string_view 
     return {text + (unit.empty() ? "" : " " + std::string(unit)), true, sign * better};
 }
 
-// The cell as the page's table takes it: its class in its first byte.
-std::string pageCell(const Cell& cell)
+// The cell as the page's table takes it.
+TableCell pageCell(const Cell& cell)
 {
     if (!cell.number && cell.sign == 0)
         return cell.text;
-    const char marker = cell.number ? (cell.sign > 0 ? kBetterCell : cell.sign < 0 ? kWorseCell : kNumberCell)
-                                    : (cell.sign > 0 ? kBetterTextCell : kWorseTextCell);
-    return marker + cell.text;
+    const CellKind kind = cell.number
+        ? (cell.sign > 0 ? CellKind::betterNumber : cell.sign < 0 ? CellKind::worseNumber : CellKind::number)
+        : (cell.sign > 0 ? CellKind::betterText : CellKind::worseText);
+    return {cell.text, kind};
 }
 
 // A table of cells of figures and differences.
 void table(HtmlPage& page, const std::vector<std::string>& headings,
            const std::vector<std::vector<Cell>>& rows)
 {
-    std::vector<std::vector<std::string>> cells;
+    std::vector<TableRow> cells;
     cells.reserve(rows.size());
     for (const std::vector<Cell>& row : rows) {
-        std::vector<std::string>& out = cells.emplace_back();
+        TableRow& out = cells.emplace_back();
         for (const Cell& cell : row)
             out.push_back(pageCell(cell));
     }

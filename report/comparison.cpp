@@ -274,15 +274,36 @@ ScanComparison compareScans(const std::vector<Report>& reports)
 
 } // namespace
 
-std::optional<std::string> comparedCountRefusal(std::size_t count)
+std::optional<std::string> comparedCountRefusal(const ComparedCount& count)
 {
-    if (count < kMinCompared)
-        return "A comparison needs at least " + std::to_string(kMinCompared) + " recordings; " +
-            std::to_string(count) + (count == 1 ? " was" : " were") + " given.";
-    if (count > kMaxCompared)
-        return "A comparison takes at most " + std::to_string(kMaxCompared) + " recordings; " +
-            std::to_string(count) + " were given: compare them in smaller groups.";
-    return std::nullopt;
+    const bool askingForOneMore = count.shown > 0 && count.recordings <= count.shown;
+    const std::size_t compared = askingForOneMore ? count.shown + 1 : count.recordings;
+    if (compared >= kMinCompared && compared <= kMaxCompared)
+        return std::nullopt;
+    // "1 was", "7 were", "none was".
+    const auto wereCounted = [](std::size_t n) {
+        return n == 0 ? std::string("none was") : std::to_string(n) + (n == 1 ? " was" : " were");
+    };
+    std::string what;
+    if (count.shown > 0) {
+        what = "the window shows " + std::to_string(count.shown);
+        what += askingForOneMore ? " already" : " and " + wereCounted(count.recordings - count.shown) + " added";
+    } else if (count.folders > 0) {
+        const std::string sources = count.sources == 1 ? std::string("the folder")
+            : "the " + std::to_string(count.sources) + (count.folders == count.sources ? " folders" : " sources");
+        what = wereCounted(count.recordings) + " found in " + sources + " given";
+    } else {
+        what = wereCounted(count.recordings) + " given";
+    }
+    if (compared < kMinCompared)
+        return "A comparison needs at least " + std::to_string(kMinCompared) + " recordings; " + what + ".";
+    return "A comparison takes at most " + std::to_string(kMaxCompared) + " recordings; " + what +
+        (askingForOneMore ? "." : ": compare them in smaller groups.");
+}
+
+std::optional<std::string> comparedCountRefusal(std::size_t recordings)
+{
+    return comparedCountRefusal(ComparedCount{recordings, recordings, 0, 0});
 }
 
 std::optional<std::string> comparisonRefusal(const std::vector<Report>& reports)

@@ -24,8 +24,23 @@ inline constexpr double kCompareStepRpm = 250;
 // Why these reports cannot be compared (too few, too many, of mixed kinds), or nothing.
 std::optional<std::string> comparisonRefusal(const std::vector<Report>& reports);
 
-// The same as the refusal of a number of recordings given, before any is read.
-std::optional<std::string> comparedCountRefusal(std::size_t count);
+// What a comparison would hold and where its recordings come from, so that the refusal of too
+// few or too many says what happened.
+struct ComparedCount {
+    std::size_t recordings = 0; // the recordings to compare
+    // The sources given, when folders are among them (each standing for the recordings in it),
+    // and how many of them are folders; with no folder, every source is one recording.
+    std::size_t sources = 0;
+    std::size_t folders = 0;
+    // The recordings that a report window shows already, to which the others are added. When
+    // recordings is no more than shown, the window asks whether one more fits, before any is chosen.
+    std::size_t shown = 0;
+};
+
+// The same as the refusal of a number of recordings, before any is read.
+std::optional<std::string> comparedCountRefusal(const ComparedCount& count);
+// The same for recordings given one by one.
+std::optional<std::string> comparedCountRefusal(std::size_t recordings);
 
 // A figure of every recording, the first one's included; nothing where a recording has none.
 using Figures = std::vector<std::optional<double>>;

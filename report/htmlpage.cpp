@@ -94,20 +94,9 @@ constexpr std::string_view kIndexStyle =
     "@media (max-width: 44em) { body { margin: 1em auto; padding: 0 0.6em; } }\n"
     "@media print { li { break-inside: avoid; } }\n";
 
-// The class of a table cell by its first byte.
-struct CellClass {
-    char marker;
-    std::string_view name;
-};
-
-constexpr CellClass kCellClasses[] = {
-    {kNumberCell, "n"},
-    {kKeptCell, "k"},
-    {kBetterCell, "n up"},
-    {kWorseCell, "n down"},
-    {kBetterTextCell, "up"},
-    {kWorseTextCell, "down"},
-};
+// The class of a table cell by its kind, in the order of CellKind.
+constexpr std::string_view kCellClasses[] = {"", "n", "k", "n up", "n down", "up", "down"};
+static_assert(std::size(kCellClasses) == static_cast<std::size_t>(CellKind::worseText) + 1);
 
 // The units that a number is written with; the space between the number and its unit (and the
 // one after a ±) does not break a line.
@@ -219,8 +208,7 @@ void HtmlPage::verbatim(std::string_view tag, std::string_view content, std::str
     close(tag);
 }
 
-void HtmlPage::table(const std::vector<std::string>& headings,
-                     const std::vector<std::vector<std::string>>& rows)
+void HtmlPage::table(const std::vector<std::string>& headings, const std::vector<TableRow>& rows)
 {
     out_ += "<div class=\"scroll\"><table>\n<thead><tr>";
     for (const std::string& heading : headings)
@@ -228,17 +216,8 @@ void HtmlPage::table(const std::vector<std::string>& headings,
     out_ += "</tr></thead>\n<tbody>\n";
     for (const auto& row : rows) {
         out_ += "<tr>";
-        for (const std::string& cell : row) {
-            std::string_view content = cell;
-            std::string_view cls;
-            for (const CellClass& cellClass : kCellClasses)
-                if (!content.empty() && content.front() == cellClass.marker) {
-                    content.remove_prefix(1);
-                    cls = cellClass.name;
-                    break;
-                }
-            element("td", content, cls);
-        }
+        for (const TableCell& cell : row)
+            element("td", cell.text, kCellClasses[static_cast<std::size_t>(cell.kind)]);
         out_ += "</tr>\n";
     }
     out_ += "</tbody></table></div>\n";

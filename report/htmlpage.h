@@ -19,16 +19,27 @@ enum class PageKind { report, comparison, index };
 // sheet gives the narrow chart's title the same width.
 inline constexpr int kNarrowChartWidth = 320;
 
-// The first byte of a table cell can give the cell a class, and is not shown: a number
-// (right-aligned), a name kept on one line ("100-200 km/h"), a difference from the first
-// recording that is better or worse, and a word for a change that is better or worse
-// ("cleared", "appeared").
-inline constexpr char kNumberCell = '\x01';
-inline constexpr char kKeptCell = '\x02';
-inline constexpr char kBetterCell = '\x03';
-inline constexpr char kWorseCell = '\x04';
-inline constexpr char kBetterTextCell = '\x05';
-inline constexpr char kWorseTextCell = '\x06';
+// What a table cell holds, which gives it its class: a text; a number (right-aligned); a name
+// kept on one line ("100-200 km/h"); a difference from the first recording that is better or
+// worse; a word for a change that is better or worse ("cleared", "appeared").
+enum class CellKind { text, number, kept, betterNumber, worseNumber, betterText, worseText };
+
+// A cell of a table: its text, shown as it is whatever its bytes, and its kind. A plain text
+// stands for a cell of text, so that a row of texts is written as a list of them.
+struct TableCell {
+    TableCell(std::string textIn, CellKind kindIn = CellKind::text) // NOLINT: a text is a cell
+        : text(std::move(textIn)), kind(kindIn)
+    {
+    }
+    TableCell(const char* textIn, CellKind kindIn = CellKind::text) // NOLINT
+        : text(textIn), kind(kindIn)
+    {
+    }
+
+    std::string text;
+    CellKind kind;
+};
+using TableRow = std::vector<TableCell>;
 
 class HtmlPage {
 public:
@@ -47,9 +58,8 @@ public:
     // reader may copy to name the file.
     void verbatim(std::string_view tag, std::string_view content, std::string_view cls = {});
     void none(std::string_view what = "Not recorded.") { element("p", what, "none"); }
-    // A table with a heading row; the cells are text, each with its class from its first byte.
-    void table(const std::vector<std::string>& headings,
-               const std::vector<std::vector<std::string>>& rows);
+    // A table with a heading row; each cell gets the class of its kind.
+    void table(const std::vector<std::string>& headings, const std::vector<TableRow>& rows);
     // A table of label and value pairs.
     void facts(const std::vector<std::pair<std::string, std::string>>& rows);
     // Ends the open section and the page with its footer (HTML, as given); gives the page.

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "report/findings.h"
+#include "common/util/hexdigits.h"
 #include "report/htmlpage.h"
 #include "report/index.h"
 #include "report/reportformat.h"
@@ -14,7 +15,6 @@ namespace {
 // blanks, '#' and '?' in file names stay part of the name.
 std::string linkTo(std::string_view path)
 {
-    constexpr const char* digits = "0123456789ABCDEF";
     std::string link;
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
@@ -23,8 +23,7 @@ std::string linkTo(std::string_view path)
             link += c;
         } else {
             link += '%';
-            link += digits[byte >> 4];
-            link += digits[byte & 0x0F];
+            appendHexPair(link, byte);
         }
     }
     return link;

@@ -13,11 +13,14 @@ namespace quillon::analysis {
 
 namespace {
 
-std::string number(double value, int decimals)
+TableCell number(std::string text)
 {
-    std::string text(1, kNumberCell);
-    text += fixed(value, decimals);
-    return text;
+    return {std::move(text), CellKind::number};
+}
+
+TableCell number(double value, int decimals, std::string_view unit = {})
+{
+    return number(fixed(value, decimals) + std::string(unit));
 }
 
 void titles(HtmlPage& page, const Report& report)
@@ -153,18 +156,18 @@ void accelerationBody(HtmlPage& page, const Report& report)
                           (run.topSpeedAtCeiling ? std::string(limitText(FigureLimit::Ceiling))
                                                  : speedText(run.topSpeedKmh)) +
                           ".");
-    std::vector<std::vector<std::string>> intervals;
+    std::vector<TableRow> intervals;
     for (const IntervalFigure& figure : run.intervals)
         intervals.push_back(
-            {kKeptCell + std::string(figure.name),
-             figure.seconds ? number(*figure.seconds, 2) + " s" : std::string(limitText(figure.limit)),
+            {{std::string(figure.name), CellKind::kept},
+             figure.seconds ? number(*figure.seconds, 2, " s") : std::string(limitText(figure.limit)),
              figure.seconds ? "\u00B1 " + fixed(figure.uncertaintySeconds, 2) + " s" : std::string()});
     page.table({"Interval", "Time", "Uncertainty"}, intervals);
-    std::vector<std::vector<std::string>> distances;
+    std::vector<TableRow> distances;
     for (const DistanceFigure& figure : run.distances)
         distances.push_back(
-            {kKeptCell + std::string(figure.name),
-             figure.seconds ? number(*figure.seconds, 2) + " s" : std::string(limitText(figure.limit)),
+            {{std::string(figure.name), CellKind::kept},
+             figure.seconds ? number(*figure.seconds, 2, " s") : std::string(limitText(figure.limit)),
              figure.kmh ? speedText(*figure.kmh) : std::string(),
              figure.kmhAtMark ? speedText(*figure.kmhAtMark) : std::string(),
              figure.seconds ? "\u00B1 " + fixed(figure.uncertaintySeconds, 2) + " s, \u00B1 " +
@@ -200,7 +203,7 @@ void identity(HtmlPage& page, const ScanReport& v)
     if (v.vins.empty()) {
         page.none("VIN: not recorded.");
     } else {
-        std::vector<std::vector<std::string>> rows;
+        std::vector<TableRow> rows;
         for (const VehicleVin& vin : v.vins) {
             std::string years;
             for (int year : vin.modelYears)
@@ -210,7 +213,7 @@ void identity(HtmlPage& page, const ScanReport& v)
         }
         page.table({"VIN", "Control unit", "Check digit", "Model year", "Region"}, rows);
     }
-    std::vector<std::vector<std::string>> named;
+    std::vector<TableRow> named;
     for (const EcuEntry& ecu : v.ecus)
         named.push_back({ecu.ecu, ecu.name ? *ecu.name : std::string("not recorded")});
     if (!named.empty())
@@ -219,7 +222,7 @@ void identity(HtmlPage& page, const ScanReport& v)
     if (v.calibrations.empty()) {
         page.none();
     } else {
-        std::vector<std::vector<std::string>> rows;
+        std::vector<TableRow> rows;
         for (const Calibration& calibration : v.calibrations) {
             char cvn[16] = "not recorded";
             if (calibration.cvn)
@@ -246,7 +249,7 @@ void status(HtmlPage& page, const ScanReport& v)
     for (const EcuStatus& unit : v.statuses) {
         page.element("h3", "Readiness of " + unit.ecu + " (" +
                                std::string(ignitionName(unit.status.ignition)) + " ignition)");
-        std::vector<std::vector<std::string>> rows;
+        std::vector<TableRow> rows;
         for (const ReadinessMonitor& monitor : unit.status.monitors)
             rows.push_back({std::string(monitor.name), monitor.supported ? "supported" : "not supported",
                             !monitor.supported
@@ -267,7 +270,7 @@ void codes(HtmlPage& page, const char* heading, const std::optional<std::vector<
         page.element("p", "None.");
         return;
     }
-    std::vector<std::vector<std::string>> rows;
+    std::vector<TableRow> rows;
     for (const TroubleCode& code : *list)
         rows.push_back(
             {code.code, code.ecu, code.info ? code.info->description : std::string("not a trouble code")});
@@ -285,7 +288,7 @@ void tests(HtmlPage& page, const ScanReport& v)
             page.element("p", "No test failed.");
         for (const MonitorTest* test : failed)
             page.element("p", "Failed: " + failedTestText(*test), "warn");
-        std::vector<std::vector<std::string>> rows;
+        std::vector<TableRow> rows;
         for (const MonitorTest& test : *v.testResults)
             rows.push_back({test.ecu, test.monitor, test.test, test.valueText, test.minText, test.maxText,
                             test.unit, std::string(verdictName(test.verdict))});
@@ -294,7 +297,7 @@ void tests(HtmlPage& page, const ScanReport& v)
     }
     if (!v.oxygenSensorTests.empty()) {
         page.element("h3", "Oxygen sensors (mode 5)");
-        std::vector<std::vector<std::string>> rows;
+        std::vector<TableRow> rows;
         for (const OxygenSensorTest& test : v.oxygenSensorTests)
             rows.push_back({test.ecu, test.test, std::to_string(test.sensor), test.value, test.min, test.max,
                             test.unit});
@@ -302,7 +305,7 @@ void tests(HtmlPage& page, const ScanReport& v)
     }
     if (!v.controlAnswers.empty()) {
         page.element("h3", "On-board controls (mode 8)");
-        std::vector<std::vector<std::string>> rows;
+        std::vector<TableRow> rows;
         for (const ControlAnswer& answer : v.controlAnswers) {
             std::string data;
             for (std::uint8_t byte : answer.data) {
@@ -328,7 +331,7 @@ void freezeFrames(HtmlPage& page, const ScanReport& v)
     for (const FreezeFrame& frame : v.freezeFrames) {
         page.element("h3", "Stored by " + (frame.code ? *frame.code : std::string("an unknown code")) + " (" +
                                frame.ecu + ")");
-        std::vector<std::vector<std::string>> rows;
+        std::vector<TableRow> rows;
         for (const PidReading& reading : frame.values)
             rows.push_back(
                 {reading.name, reading.text + (reading.metricUnit.empty() ? "" : " " + reading.metricUnit),
@@ -345,20 +348,19 @@ void pids(HtmlPage& page, const Report& report)
         page.none();
         return;
     }
-    std::vector<std::vector<std::string>> rows;
+    std::vector<TableRow> rows;
     for (const PidStats& pid : v.pids) {
         // The minimum and maximum are values of the log, written as the export writes them.
         auto stat = [&](double ValueStats::*field, const std::optional<ValueStats>& stats, int decimals) {
-            return stats ? kNumberCell + pidValueText((*stats).*field, decimals) : std::string();
+            return stats ? number(pidValueText((*stats).*field, decimals)) : std::string();
         };
         const int d = pid.metricDecimals;
-        std::string count(1, kNumberCell);
-        count += std::to_string(pid.count);
         rows.push_back(
-            {pid.name, pid.ecu, pid.metricUnit, count,
+            {pid.name, pid.ecu, pid.metricUnit, number(std::to_string(pid.count)),
              pid.metric ? stat(&ValueStats::min, pid.metric, d) : pid.firstText,
              stat(&ValueStats::max, pid.metric, d),
-             pid.metric ? number(pid.metric->mean, d + 1) : std::string(), pid.firstText, pid.lastText,
+             pid.metric ? number(pid.metric->mean, d + 1) : TableCell(std::string()),
+             pid.firstText, pid.lastText,
              pid.english ? pidValueText(pid.english->min, pid.englishDecimals) + " to " +
                                pidValueText(pid.english->max, pid.englishDecimals) + " " + pid.englishUnit
                          : std::string()});
@@ -394,16 +396,16 @@ void vehicleBody(HtmlPage& page, const Report& report)
     pids(page, report);
     if (v.questions) {
         page.section("Questions the handheld asked");
-        std::vector<std::vector<std::string>> rows;
+        std::vector<TableRow> rows;
         for (const Question& question : *v.questions) {
             char mode[8];
             std::snprintf(mode, sizeof mode, "%02X", question.mode);
             char pid[8] = "-";
             if (question.pid)
                 std::snprintf(pid, sizeof pid, "%02X", *question.pid);
-            rows.push_back({mode, pid, kNumberCell + std::to_string(question.asked),
-                            kNumberCell + std::to_string(question.answered),
-                            kNumberCell + std::to_string(question.refused)});
+            rows.push_back({mode, pid, number(std::to_string(question.asked)),
+                            number(std::to_string(question.answered)),
+                            number(std::to_string(question.refused))});
         }
         page.table({"Mode", "PID", "Asked", "Answered", "Refused"}, rows);
     }

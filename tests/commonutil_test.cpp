@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/util/hexdigits.h"
 #include "tests/reportcapture.h"
 
 namespace quillon {
@@ -244,16 +245,43 @@ TEST(TruncateToInt32, TruncatesTowardZeroAndSaturates)
     }
 }
 
-TEST(Hex2, TwoLowercaseDigitsWithLeadingZero)
+// The hexadecimal writers of every output, from one table: a byte as two digits (upper or
+// lower case), and a number as a fixed count of digits, its leading zeros kept and its higher
+// digits dropped.
+TEST(HexDigits, WriteBytesAndNumbersWithLeadingZerosKept)
 {
     const struct {
         std::uint8_t byte;
-        const char* text;
-    } cases[] = {{0x0A, "0a"}, {0x00, "00"}, {0xFF, "ff"}, {0x7B, "7b"}, {0xC1, "c1"}};
-    for (const auto& c : cases) {
+        const char* upper;
+        const char* lower;
+    } bytes[] = {
+        {0x0A, "0A", "0a"}, {0x00, "00", "00"}, {0xFF, "FF", "ff"}, {0x7B, "7B", "7b"}, {0xC1, "C1", "c1"},
+    };
+    for (const auto& c : bytes) {
+        char text[3] = {'x', 'x', 'x'};
+        EXPECT_EQ(putHexPair(text, c.byte), text + 2);
+        EXPECT_EQ(std::string(text, 3), std::string(c.upper) + "x");
+        std::string appended = "0x";
+        appendHexPair(appended, c.byte);
+        EXPECT_EQ(appended, std::string("0x") + c.upper);
         const auto digits = hex2(c.byte);
-        EXPECT_EQ(std::string(digits.data(), digits.size()), c.text);
+        EXPECT_EQ(std::string(digits.data(), digits.size()), c.lower);
     }
+    const struct {
+        std::uint32_t value;
+        int digits;
+        const char* text;
+    } numbers[] = {{0x7E8, 3, "7E8"}, {0x7, 3, "007"}, {0x18DAF110, 8, "18DAF110"}, {0x12345, 2, "45"},
+                   {0, 1, "0"}, {0xABC, 0, ""}};
+    for (const auto& c : numbers) {
+        char text[9] = {};
+        EXPECT_EQ(std::string(text, putHexDigits(text, c.value, c.digits)), c.text) << c.value;
+        std::string appended;
+        appendHexDigits(appended, c.value, c.digits);
+        EXPECT_EQ(appended, c.text) << c.value;
+    }
+    EXPECT_EQ(hexDigitOf(0x1C), 'C');
+    EXPECT_EQ(lowerHexDigitOf(0x1C), 'c');
 }
 
 } // namespace

@@ -153,16 +153,37 @@ bool PolynomialSums<D>::coefficients(std::array<double, D + 1>& c) const
     return solveDegree<D, D + 1>(*this, t, c);
 }
 
-template <std::size_t D>
-double PolynomialSums<D>::residualSquares() const
+namespace {
+
+// What the polynomial with `count` coefficients (at most M) explains of Σ w·y²: Σ c[k]·t[k] for
+// its coefficients c; false where the samples cannot carry it.
+template <std::size_t D, std::size_t M = D + 1>
+bool explainedWith(const PolynomialSums<D>& sums, std::size_t count, double& explained)
 {
-    std::array<double, D + 1> c{};
-    double explained = s[0] > 0 ? t[0] * t[0] / s[0] : 0.0;
-    if (coefficients(c)) {
-        explained = 0;
-        for (std::size_t k = 0; k <= D; ++k)
-            explained += c[k] * t[k];
+    if (count < M) {
+        if constexpr (M > 1)
+            return explainedWith<D, M - 1>(sums, count, explained);
+        return false;
     }
+    std::array<double, M> rhs{};
+    for (std::size_t k = 0; k < M; ++k)
+        rhs[k] = sums.t[k];
+    std::array<double, M> c{};
+    if (!solveDegree<D, M>(sums, rhs, c))
+        return false;
+    explained = 0;
+    for (std::size_t k = 0; k < M; ++k)
+        explained += c[k] * rhs[k];
+    return true;
+}
+
+} // namespace
+
+template <std::size_t D>
+double PolynomialSums<D>::residualSquares(std::size_t degree) const
+{
+    double explained = s[0] > 0 ? t[0] * t[0] / s[0] : 0.0;
+    explainedWith(*this, std::min(degree, D) + 1, explained);
     return std::max(0.0, yy - explained);
 }
 
@@ -218,12 +239,13 @@ void noiseRows(const PolynomialSums<D>& sums, std::size_t degree, double base, W
     }
 }
 
-// The residual squares of a window of `count` samples per degree of freedom its polynomial
-// leaves; 0 where it leaves none.
+// The residual squares of a window of `count` samples about its polynomial of degree `degree`
+// per degree of freedom that polynomial leaves; 0 where it leaves none.
 template <std::size_t D>
-double misfitOf(const PolynomialSums<D>& sums, std::size_t count)
+double misfitOf(const PolynomialSums<D>& sums, std::size_t count, std::size_t degree)
 {
-    return count > D + 1 ? sums.residualSquares() / static_cast<double>(count - D - 1) : 0.0;
+    const std::size_t fitted = std::min(degree, D);
+    return count > fitted + 1 ? sums.residualSquares(fitted) / static_cast<double>(count - fitted - 1) : 0.0;
 }
 
 } // namespace
@@ -272,7 +294,7 @@ WindowFit SlidingFitOf<D>::at(std::size_t i, bool withRows)
         out.lo = a;
         out.hi = b;
         if (withRows) {
-            out.misfit = misfitOf(direct, b - a);
+            out.misfit = misfitOf(direct, b - a, degree_);
             noiseRows(direct, degree_, samples_[i].value, out);
         } else {
             out.fit = direct.fit(samples_[i].value, width_, degree_);
@@ -293,7 +315,7 @@ WindowFit SlidingFitOf<D>::at(std::size_t i, bool withRows)
     out.lo = lo_;
     out.hi = hi_;
     if (withRows) {
-        out.misfit = misfitOf(centred, hi_ - lo_);
+        out.misfit = misfitOf(centred, hi_ - lo_, degree_);
         noiseRows(centred, degree_, base_, out);
     } else {
         out.fit = centred.fit(base_, width_, degree_);

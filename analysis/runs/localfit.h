@@ -50,9 +50,9 @@ struct PolynomialSums {
     // The polynomial's coefficients c[0] + c[1]·u + …; false where the samples cannot carry it.
     bool coefficients(std::array<double, D + 1>& c) const;
 
-    // The sum of the squared residuals about the polynomial of degree D through the sums; the
-    // sum of squares about the mean where the samples cannot carry that degree.
-    double residualSquares() const;
+    // The sum of the squared residuals about the polynomial of degree `degree` (at most D)
+    // through the sums; the sum of squares about the mean where the samples cannot carry it.
+    double residualSquares(std::size_t degree = D) const;
 };
 
 using QuadraticSums = PolynomialSums<2>;
@@ -72,8 +72,8 @@ struct WindowFit {
     std::array<double, 4> slopeRow{}; // per second
     double valueVariance = 0;
     double slopeVariance = 0; // 1/s²
-    // The squared residuals of the window's samples about its polynomial, per degree of freedom
-    // left (0 where none is left): where the trace bends within the window more than the
+    // The squared residuals of the window's samples about its polynomial (of the fit's own
+    // degree), per degree of freedom left (0 where none is left): where the trace bends within the window more than the
     // polynomial can follow, this stands above the square of the noise.
     double misfit = 0;
 };

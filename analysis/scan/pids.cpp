@@ -1,6 +1,7 @@
 #include "analysis/scan/pids.h"
 
 #include "common/obd/pidinfo.h"
+#include "common/util/hexdigits.h"
 
 namespace quillon::analysis {
 
@@ -103,8 +104,9 @@ std::string pidName(std::uint8_t pid)
     const PidDescription description = describePid(pid);
     if (!description.name.empty())
         return std::string(description.name);
-    constexpr const char* digits = "0123456789ABCDEF";
-    return std::string("PID 0x") + digits[pid >> 4] + digits[pid & 0x0F];
+    std::string text = "PID 0x";
+    appendHexPair(text, pid);
+    return text;
 }
 
 PidValueKind pidValueKind(std::uint8_t pid) noexcept

@@ -1,13 +1,13 @@
 #include "analysis/scan/scantext.h"
 
+#include "common/util/hexdigits.h"
+
 namespace quillon::analysis {
 
 std::string hexDigits(std::uint64_t value, int digits)
 {
-    constexpr const char* hex = "0123456789ABCDEF";
     std::string text;
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-        text += hex[(value >> shift) & 0x0F];
+    appendHexDigits(text, value, digits);
     return text;
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/obd/mode6.h"
 #include "common/obd/obdrecords.h"
+#include "common/util/hexdigits.h"
 
 namespace quillon::analysis {
 
@@ -13,11 +14,9 @@ namespace {
 
 std::string hexId(std::string_view prefix, std::uint8_t id)
 {
-    constexpr const char* digits = "0123456789ABCDEF";
     std::string text(prefix);
     text += " 0x";
-    text += digits[id >> 4];
-    text += digits[id & 0x0F];
+    appendHexPair(text, id);
     return text;
 }
 

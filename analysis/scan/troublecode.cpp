@@ -1,5 +1,7 @@
 #include "analysis/scan/troublecode.h"
 
+#include "common/util/hexdigits.h"
+
 #include <array>
 #include <cstdint>
 
@@ -99,7 +101,7 @@ std::string groupOf(DtcSystem system, int first, int second)
         if (first == 2)
             return std::string(kPowertrainGroups2[static_cast<std::size_t>(second)]);
         if (first == 3)
-            return second <= 3 ? "maker-defined group " + std::string(1, "0123456789ABCDEF"[second])
+            return second <= 3 ? "maker-defined group " + std::string(1, hexDigitOf(static_cast<unsigned>(second)))
                                : (second == 4 ? "cylinder deactivation" : "reserved");
         return std::string(kPowertrainGroups01[static_cast<std::size_t>(second)]);
     case DtcSystem::network:
@@ -109,7 +111,7 @@ std::string groupOf(DtcSystem system, int first, int second)
         break;
     }
     // Chassis and body groups carry no common names; the number is all the code says.
-    return "group " + std::string(1, "0123456789ABCDEF"[second]);
+    return "group " + std::string(1, hexDigitOf(static_cast<unsigned>(second)));
 }
 
 // The meanings of single generic powertrain codes, by the code's four digits read as a decimal

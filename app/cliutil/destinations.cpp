@@ -81,7 +81,7 @@ DestinationPlan planDestinations(const SourceSet& sources, const std::optional<s
 {
     DestinationPlan plan;
     const std::vector<SourceItem>& items = sources.items;
-    plan.output = resolveOutput(output, folderWanted || sources.anyFolder);
+    plan.output = resolveOutput(output, folderWanted || sources.anyFolder());
     const OutputPlace& place = plan.output;
     if (place.usageError) {
         plan.usageError = place.usageError;
@@ -93,7 +93,7 @@ DestinationPlan planDestinations(const SourceSet& sources, const std::optional<s
             plan.destinations.push_back(beside(item.path, extension));
         return plan;
     case OutputPlace::Kind::standardOutput:
-        if (sources.anyFolder)
+        if (sources.anyFolder())
             plan.usageError = "-o - writes one SOURCE to standard output; a folder was given";
         else if (items.size() > 1)
             plan.usageError = "-o - writes one SOURCE to standard output; several were given";
@@ -103,11 +103,11 @@ DestinationPlan planDestinations(const SourceSet& sources, const std::optional<s
     case OutputPlace::Kind::folder:
         for (const SourceItem& item : items)
             plan.destinations.push_back((fs::path(place.path) / beside(item.mirrored, extension)).string());
-        plan.makesFolders = sources.anyFolder;
+        plan.makesFolders = sources.anyFolder();
         return plan;
     case OutputPlace::Kind::file: break;
     }
-    if (sources.anyFolder)
+    if (sources.anyFolder())
         plan.usageError = "-o " + place.path + " must be a directory when a folder is given";
     else if (items.size() > 1)
         plan.usageError = "-o " + place.path + " must be an existing directory when several SOURCEs are given";

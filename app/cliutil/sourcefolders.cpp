@@ -112,7 +112,7 @@ SourceSet gatherSources(const std::vector<std::string>& given)
             set.items.push_back({source, fs::path(source).filename().string(), std::nullopt});
             continue;
         }
-        set.anyFolder = true;
+        ++set.folders;
         const std::optional<FileIdentity> identity = identityOf(source);
         if (identity && !visited.insert(*identity).second)
             continue; // the same folder named twice, or inside one named before

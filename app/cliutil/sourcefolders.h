@@ -23,7 +23,8 @@ struct SourceItem {
 
 struct SourceSet {
     std::vector<SourceItem> items;
-    bool anyFolder = false;        // a folder was among the sources
+    std::size_t folders = 0;       // the folders among the sources given
+    bool anyFolder() const noexcept { return folders != 0; }
     std::size_t otherPrograms = 0; // Palm databases of other programs passed over
     std::size_t otherHandheld = 0; // databases of the handheld that are no recordings
 };

@@ -309,7 +309,7 @@ std::optional<std::vector<analysis::Report>> ReportWindow::readAdded(const std::
 void ReportWindow::onAdd()
 {
     const std::size_t shown = comparison_ ? comparison_->reports.size() : 1;
-    if (const auto refusal = analysis::comparedCountRefusal(shown + 1)) {
+    if (const auto refusal = analysis::comparedCountRefusal(analysis::ComparedCount{shown, 0, 0, shown})) {
         messages_.showMessage(*refusal);
         return;
     }
@@ -321,7 +321,8 @@ void ReportWindow::onAdd()
 bool ReportWindow::addRecordings(const std::vector<std::string>& paths)
 {
     const std::size_t shown = comparison_ ? comparison_->reports.size() : 1;
-    if (const auto refusal = analysis::comparedCountRefusal(shown + paths.size())) {
+    if (const auto refusal =
+            analysis::comparedCountRefusal(analysis::ComparedCount{shown + paths.size(), 0, 0, shown})) {
         messages_.showMessage(*refusal);
         return false;
     }

@@ -216,7 +216,8 @@ int compareMain(const report::Options& options)
         if (const auto problem = cli::readReportInputs(vehicle, options.setup, options.rollout, inputs[i]))
             return usageError(*problem);
     }
-    if (const auto refusal = analysis::comparedCountRefusal(sources.size()))
+    const analysis::ComparedCount count{sources.size(), options.common.sources.size(), found.folders, 0};
+    if (const auto refusal = analysis::comparedCountRefusal(count))
         return usageError(*refusal);
     const std::string extension = report::extensionOf(options.format);
     // Without -o, beside the first recording; -o naming a folder puts it there under that name.

@@ -8,6 +8,7 @@
 #include "common/sio/sio.h"
 #include "common/util/commonutil.h"
 #include "common/util/extendedprecision.h"
+#include "common/util/hexdigits.h"
 
 namespace quillon {
 
@@ -536,12 +537,10 @@ int formatTroubleCode(const std::uint8_t* data, char* text)
     }
     // The letter from the top two bits, then four hexadecimal digits (the first of two bits).
     constexpr char kTypes[4] = {'P', 'C', 'B', 'U'};
-    constexpr const char* kDigits = "0123456789ABCDEF";
     text[0] = kTypes[high >> 6];
-    text[1] = kDigits[(high >> 4) & 0x03];
-    text[2] = kDigits[high & 0x0F];
-    text[3] = kDigits[low >> 4];
-    text[4] = kDigits[low & 0x0F];
+    text[1] = hexDigitOf((high >> 4) & 0x03);
+    text[2] = hexDigitOf(high);
+    putHexPair(text + 3, low);
     text[5] = '\0';
     return 0;
 }

@@ -102,11 +102,4 @@ inline std::int32_t truncateToInt32(double x)
     return static_cast<std::int32_t>(x);
 }
 
-// A byte as two lowercase hexadecimal digits, leading zero kept (0x0A gives "0a").
-constexpr std::array<char, 2> hex2(std::uint8_t byte) noexcept
-{
-    constexpr const char* digits = "0123456789abcdef";
-    return {digits[byte >> 4], digits[byte & 0x0F]};
-}
-
 } // namespace quillon

@@ -1,5 +1,7 @@
 #include "common/util/sha256.h"
 
+#include "common/util/hexdigits.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -185,12 +187,9 @@ std::array<std::uint8_t, 32> Sha256::finish() noexcept
 
 std::string Sha256::finishHex()
 {
-    constexpr const char* digits = "0123456789abcdef";
     std::string text;
-    for (const std::uint8_t byte : finish()) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0F];
-    }
+    for (const std::uint8_t byte : finish())
+        text.append(hex2(byte).data(), 2);
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "common/util/textbuilder.h"
 
+#include "common/util/hexdigits.h"
+
 #include <cstring>
 
 namespace quillon {
@@ -9,11 +11,10 @@ namespace {
 // Writes n backwards into the end of digits, in base 10 or 16; returns the first digit.
 char* unsignedDigits(std::uint32_t n, bool hex, char* end)
 {
-    constexpr const char* kDigits = "0123456789abcdef";
     const std::uint32_t base = hex ? 16U : 10U;
     char* p = end;
     do {
-        *--p = kDigits[n % base];
+        *--p = lowerHexDigitOf(n % base);
         n /= base;
     } while (n != 0);
     return p;

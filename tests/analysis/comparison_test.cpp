@@ -436,6 +436,46 @@ TEST_F(ComparisonTest, RefusesMixedKindsTooFewAndTooMany)
     }
 }
 
+// The refusal of too few or too many says what happened: how many recordings there are to
+// compare, and, where folders stood for recordings, how many were found in the sources given; in
+// a report window, how many it shows and how many were added to them.
+TEST(ComparedCountTest, SaysHowManyRecordingsThereAreAndWhereTheyCameFrom)
+{
+    struct Case {
+        const char* name;
+        ComparedCount count; // recordings, sources, folders, shown
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        {"two files", {2, 2, 0, 0}, std::nullopt},
+        {"one file", {1, 1, 0, 0}, "A comparison needs at least 2 recordings; 1 was given."},
+        {"a file and an empty folder", {1, 2, 1, 0},
+            "A comparison needs at least 2 recordings; 1 was found in the 2 sources given."},
+        {"an empty folder alone", {0, 1, 1, 0},
+            "A comparison needs at least 2 recordings; none was found in the folder given."},
+        {"a folder of one", {1, 1, 1, 0},
+            "A comparison needs at least 2 recordings; 1 was found in the folder given."},
+        {"a folder of three", {3, 1, 1, 0}, std::nullopt},
+        {"two folders of one and none", {1, 2, 2, 0},
+            "A comparison needs at least 2 recordings; 1 was found in the 2 folders given."},
+        {"a folder of seven", {7, 1, 1, 0},
+            "A comparison takes at most 6 recordings; 7 were found in the folder given: compare them in "
+            "smaller groups."},
+        {"seven files", {7, 7, 0, 0},
+            "A comparison takes at most 6 recordings; 7 were given: compare them in smaller groups."},
+        {"six files", {6, 6, 0, 0}, std::nullopt},
+        {"a window of one and six added", {7, 0, 0, 1},
+            "A comparison takes at most 6 recordings; the window shows 1 and 6 were added: compare them in "
+            "smaller groups."},
+        {"a window of five and one added", {6, 0, 0, 5}, std::nullopt},
+        {"a full window asked for one more", {6, 0, 0, 6},
+            "A comparison takes at most 6 recordings; the window shows 6 already."},
+        {"a window of five asked for one more", {5, 0, 0, 5}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(comparedCountRefusal(c.count), c.refusal) << c.name;
+}
+
 TEST_F(ComparisonTest, ARefusedRecordingEndsTheComparisonWithItsMessage)
 {
     const std::string notes = scratch.file("notes.pdb");

@@ -1,4 +1,5 @@
-// The pages' paths: shown as they are, so that a path copied from a page names the file.
+// The pages' paths: shown as they are, so that a path copied from a page names the file. The
+// cells of their tables: each gets the class of its kind, and its text is shown whatever it holds.
 
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "report/comparewriters.h"
+#include "report/htmlpage.h"
 #include "report/reporthtml.h"
 
 namespace quillon::analysis {
@@ -37,6 +39,42 @@ TEST(HtmlPageTest, APathIsShownWithItsOwnSpaces)
                   std::string::npos)
             << c.path;
     }
+}
+
+// The body of a page's only table.
+std::string tableBody(const std::vector<TableRow>& rows)
+{
+    HtmlPage page("t", PageKind::report);
+    page.table({"Heading"}, rows);
+    const std::string html = page.finish("");
+    const std::size_t from = html.find("<tbody>\n");
+    const std::size_t to = html.find("</tbody>");
+    return from == std::string::npos || to == std::string::npos ? html : html.substr(from + 8, to - from - 8);
+}
+
+TEST(HtmlPageTest, ATableCellHasTheClassOfItsKindAndShowsItsWholeText)
+{
+    struct Case {
+        TableCell cell;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {{"plain"}, "<td>plain</td>"},
+        {{"12.5 s", CellKind::number}, "<td class=\"n\">12.5\u00A0s</td>"},
+        {{"0-100 m", CellKind::kept}, "<td class=\"k\">0-100\u00A0m</td>"},
+        {{"+1.5", CellKind::betterNumber}, "<td class=\"n up\">+1.5</td>"},
+        {{"-1.5", CellKind::worseNumber}, "<td class=\"n down\">-1.5</td>"},
+        {{"cleared", CellKind::betterText}, "<td class=\"up\">cleared</td>"},
+        {{"appeared", CellKind::worseText}, "<td class=\"down\">appeared</td>"},
+        // Texts whose first byte is a control character: shown (escaped, as every page shows one),
+        // never taken for a class.
+        {{"\x01" "7"}, "<td>\\0017</td>"},
+        {{"\x02" "Engine", CellKind::number}, "<td class=\"n\">\\002Engine</td>"},
+        {{"\x06"}, "<td>\\006</td>"},
+        {{""}, "<td></td>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tableBody({{c.cell}}), "<tr>" + c.shown + "\n</tr>\n");
 }
 
 } // namespace

@@ -91,5 +91,35 @@ TEST(LocalFitTest, TheNoiseOfATraceLeavesOutSamplesThatShareTheirTime)
     }
 }
 
+// A trace that bends as a cubic, unevenly sampled, without noise.
+Samples cubicTrace()
+{
+    Samples samples(120);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double seconds = 0.05 * static_cast<double>(i) + 0.01 * std::sin(2.3 * static_cast<double>(i));
+        samples[i] = {seconds, 2000 + 600 * seconds + 150 * seconds * seconds - 40 * seconds * seconds * seconds};
+    }
+    return samples;
+}
+
+// A window's misfit is that of its own fit's degree: a quadratic fitted over sums that carry a
+// cubic leaves the residuals of the bend it cannot follow, as a quadratic's own sums give them,
+// where a cubic follows the trace and leaves none.
+TEST(LocalFitTest, TheMisfitOfAWindowIsThatOfItsOwnDegree)
+{
+    const Samples samples = cubicTrace();
+    for (const double width : {0.5, 2.0}) {
+        SlidingFitOf<3> quadraticInCubicSums(samples, 0, samples.size(), width, 2);
+        SlidingFitOf<2> quadratic(samples, 0, samples.size(), width, 2);
+        SlidingFitOf<3> cubic(samples, 0, samples.size(), width, 3);
+        for (const std::size_t i : {std::size_t{0}, std::size_t{40}, std::size_t{119}}) {
+            const double expected = quadratic.at(i).misfit;
+            EXPECT_GT(expected, 1e-6) << width << " s at " << i;
+            EXPECT_NEAR(quadraticInCubicSums.at(i).misfit, expected, 1e-6 * expected) << width << " s at " << i;
+            EXPECT_LT(cubic.at(i).misfit, 1e-6 * expected) << width << " s at " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace quillon::analysis

@@ -779,7 +779,8 @@ TEST_F(ReportWindowTest, SeveralRecordingsAreAddedTogetherOrNotAtAll)
          "Only recordings of one kind can be compared: " + source + " is a dyno run, " + run +
              " is an acceleration run."},
         {"SixMoreThanTheWindowsOne", pulls, {},
-         "A comparison takes at most 6 recordings; 7 were given: compare them in smaller groups."},
+         "A comparison takes at most 6 recordings; the window shows 1 and 6 were added: compare them in "
+         "smaller groups."},
         {"OneThatCannotBeRead", {pulls[0], missing}, {}, missing + " was not found."},
     };
     enum class Way { chosen, dropped };

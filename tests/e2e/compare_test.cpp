@@ -211,15 +211,39 @@ INSTANTIATE_TEST_SUITE_P(
                           {"many"},
                           2,
                           {},
-                          "quillon-report: A comparison takes at most 6 recordings; 7 were given: compare them in "
-                          "smaller groups.\n" +
+                          "quillon-report: A comparison takes at most 6 recordings; 7 were found in the folder "
+                          "given: compare them in smaller groups.\n" +
                               kUsageHint},
         FolderCompareCase{"AnEmptyFolderAddsNothing",
                           {"before.pdb", "empty"},
                           2,
                           {},
                           "quillon-report: empty: No recordings of the handheld were found in empty.\n"
-                          "quillon-report: A comparison needs at least 2 recordings; 1 was given.\n" +
+                          "quillon-report: A comparison needs at least 2 recordings; 1 was found in the 2 "
+                          "sources given.\n" +
+                              kUsageHint},
+        FolderCompareCase{"AnEmptyFolderAlone",
+                          {"empty"},
+                          2,
+                          {},
+                          "quillon-report: empty: No recordings of the handheld were found in empty.\n"
+                          "quillon-report: A comparison needs at least 2 recordings; none was found in the "
+                          "folder given.\n" +
+                              kUsageHint},
+        FolderCompareCase{"AFolderOfOne",
+                          {"pulls/old"},
+                          2,
+                          {},
+                          "quillon-report: A comparison needs at least 2 recordings; 1 was found in the folder "
+                          "given.\n" +
+                              kUsageHint},
+        FolderCompareCase{"TwoFoldersOfOne",
+                          {"pulls/old", "empty"},
+                          2,
+                          {},
+                          "quillon-report: empty: No recordings of the handheld were found in empty.\n"
+                          "quillon-report: A comparison needs at least 2 recordings; 1 was found in the 2 "
+                          "folders given.\n" +
                               kUsageHint}),
     test::ParamName());
 
