@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <numeric>
@@ -567,16 +566,25 @@ struct CurveFits {
     double perSecond = 0; // samples a second
     std::vector<WindowFit> fits;
     std::vector<WindowFit> narrower; // one width narrower, for the bias of the width
-    std::vector<WindowFit> peakFits;
-    std::vector<WindowFit> peakNarrower;
+};
+
+// The fits of the curve's points, and those its peaks, its slip test and its extent are read
+// from: the widest windows the agreement of the widths allows, which are the surest at a peak
+// and at the ends (see adaptiveFits). The same where the width is given.
+struct PullFits {
+    CurveFits curve;
+    std::optional<CurveFits> peaks;
+
+    const CurveFits& forPeaks() const { return peaks ? *peaks : curve; }
 };
 
 // Fits the pull at full load, over the width given or widths chosen from its data, and fills
 // the result's noise and smoothing.
-CurveFits fitCurve(const Samples& samples, const PullFinding& pull, std::optional<double> smoothing,
-                   DynoResult& result)
+PullFits fitCurve(const Samples& samples, const PullFinding& pull, std::optional<double> smoothing,
+                  DynoResult& result)
 {
-    CurveFits curve;
+    PullFits fits;
+    CurveFits& curve = fits.curve;
     std::size_t& a = curve.a;
     std::size_t& b = curve.b;
     a = pull.begin;
@@ -596,28 +604,23 @@ CurveFits fitCurve(const Samples& samples, const PullFinding& pull, std::optiona
     if (smoothing) {
         curve.fits = fixedFits(samples, a, b, *smoothing, kDegree);
         curve.narrower = fixedFits(samples, a, b, *smoothing / kNarrowerRatio, kDegree);
-        curve.peakFits = curve.fits;
-        curve.peakNarrower = curve.narrower;
         result.smoothing = {"fixed", *smoothing};
-        return curve;
+        return fits;
     }
     const double narrowest =
         std::max(kNarrowestSeconds, curve.perSecond > 0 ? kNarrowestIntervals / curve.perSecond : 0.0);
     const double widest = std::max(narrowest, std::min(kWidestShare * curveSeconds, kWidestSeconds));
-    curve.fits =
-        adaptiveFits(samples, a, b, curve.noise, narrowest, widest, kAgreement, kDegree, &curve.narrower);
-    if (std::getenv("KNEE_SPLIT"))
-        curve.peakFits = adaptiveFits(samples, a, b, curve.noise, narrowest, widest, kAgreement, kDegree,
-                                      &curve.peakNarrower, false);
-    else {
-        curve.peakFits = curve.fits;
-        curve.peakNarrower = curve.narrower;
-    }
+    AdaptiveFits chosen = adaptiveFits(samples, a, b, curve.noise, narrowest, widest, kAgreement, kDegree);
+    fits.peaks = curve;
+    fits.peaks->fits = std::move(chosen.agreeing);
+    fits.peaks->narrower = std::move(chosen.agreeingNarrower);
+    curve.fits = std::move(chosen.fits);
+    curve.narrower = std::move(chosen.narrower);
     std::vector<double> widths(curve.fits.size());
     for (std::size_t k = 0; k < curve.fits.size(); ++k)
         widths[k] = curve.fits[k].width;
     result.smoothing = {"adaptive", medianOf(widths)};
-    return curve;
+    return fits;
 }
 
 // The half-widths of a point's engine power and torque: what one standard deviation of the
@@ -677,9 +680,6 @@ GripLost fillCurve(const Samples& samples, const CurveFits& curve, const Model* 
         point.rawEngineKw = rawOut.engineKw;
         point.rawEngineNm = rawOut.engineNm;
         fillBands(*model, window, curve.narrower[i - curve.a].fit, curve.noise, point);
-        if (std::getenv("KNEE_DEBUG"))
-            std::fprintf(stderr, "DBG %.3f %.1f w %.3f back %.3f n %zu\n", samples[i].seconds, fit.value, window.width,
-                         samples[i].seconds - samples[window.lo].seconds, window.hi - window.lo);
         if (out.acceleration > kMaxGripAcceleration && lost.at == none)
             lost.at = i;
         if (lost.at != none)
@@ -911,6 +911,28 @@ void warnIfUnsure(const DynoResult& result, const CurveFits& curve, std::optiona
     quality.warning = quality.warning.empty() ? text : quality.warning + "; " + text;
 }
 
+// The result's curve from the fits that follow the bends, over the part of the pull that both
+// they and the widest windows support (`supported`, in time order): the widest windows are the
+// surer at the ends, and where the two disagree about an end the narrower fits' noise is not
+// shown either.
+void showFollowingFits(const Samples& samples, const CurveFits& curve, const Model* model,
+                       const std::vector<DynoPoint>& supported, DynoResult& result)
+{
+    DynoResult following;
+    fillCurve(samples, curve, model, curve.b, following);
+    std::vector<DynoPoint> own = following.curve;
+    if (model != nullptr)
+        trimUnsupported(own);
+    std::size_t first = supported.front().sample;
+    std::size_t last = supported.back().sample;
+    if (std::min(last, own.back().sample) >= std::max(first, own.front().sample) + kMinFitPoints) {
+        first = std::max(first, own.front().sample);
+        last = std::min(last, own.back().sample);
+    }
+    result.curve.assign(following.curve.begin() + static_cast<std::ptrdiff_t>(first - curve.a),
+                        following.curve.begin() + static_cast<std::ptrdiff_t>(last - curve.a + 1));
+}
+
 DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup& air,
                           std::optional<double> smoothing)
 {
@@ -927,41 +949,28 @@ DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup
     PullFinding pull;
     if (!findPull(samples, smoothing, result, pull))
         return result;
-    const CurveFits curve = fitCurve(samples, pull, smoothing, result);
+    const PullFits fits = fitCurve(samples, pull, smoothing, result);
+    const CurveFits& curve = fits.curve;
+    const CurveFits& widest = fits.forPeaks();
     const bool power = result.missing.empty();
     const Model model = power ? modelOf(car, result.airDensity, result.correctionFactor) : Model{};
-    // The peaks, the slip test and the extent of the curve come from the widest windows the
-    // agreement allows; the curve's points from the windows that also follow its bends.
-    CurveFits peakView = curve;
-    peakView.fits = curve.peakFits;
-    peakView.narrower = curve.peakNarrower;
-    const GripLost lost = fillCurve(samples, peakView, power ? &model : nullptr, pull.end, result);
+    const GripLost lost = fillCurve(samples, widest, power ? &model : nullptr, pull.end, result);
     noteSlip(samples, pull, lost, result.quality);
-    std::vector<DynoPoint> peakCurve = result.curve;
+    // The points the widest windows support, from which the peaks are read.
+    std::vector<DynoPoint> supported = result.curve;
     if (power)
-        trimUnsupported(peakCurve);
-    DynoResult shown;
-    fillCurve(samples, curve, power ? &model : nullptr, pull.end, shown);
-    std::vector<DynoPoint> shownCurve = shown.curve;
-    if (power)
-        trimUnsupported(shownCurve);
-    if (!peakCurve.empty() && !shownCurve.empty()) {
-        std::size_t first = std::max(peakCurve.front().sample, shownCurve.front().sample) - curve.a;
-        std::size_t last = std::min(peakCurve.back().sample, shownCurve.back().sample) - curve.a;
-        if (last < first + kMinFitPoints) {
-            first = peakCurve.front().sample - curve.a;
-            last = peakCurve.back().sample - curve.a;
-        }
-        result.curve.assign(shown.curve.begin() + static_cast<std::ptrdiff_t>(first),
-                            shown.curve.begin() + static_cast<std::ptrdiff_t>(last + 1));
-    }
+        trimUnsupported(supported);
+    if (fits.peaks)
+        showFollowingFits(samples, curve, power ? &model : nullptr, supported, result);
+    else
+        result.curve = supported;
     const auto byRpm = [](const DynoPoint& x, const DynoPoint& y) { return x.rpm < y.rpm; };
     std::stable_sort(result.curve.begin(), result.curve.end(), byRpm);
     if (!power)
         return result;
-    std::stable_sort(peakCurve.begin(), peakCurve.end(), byRpm);
-    const PeakReading reading = readPeaks(peakCurve, peakView, model);
-    const PeakReplicates peaks = replicatePeaks(samples, peakView, peakCurve, reading, model);
+    std::stable_sort(supported.begin(), supported.end(), byRpm);
+    const PeakReading reading = readPeaks(supported, widest, model);
+    const PeakReplicates peaks = replicatePeaks(samples, widest, supported, reading, model);
     result.peakPower = PowerPeak{reading.kwValue * model.keep, reading.kwValue, reading.kwPeak.rpm,
                                  reading.kwPeak.atEnd};
     // The highest point of a noisy flat top stands above the top by the noise, and the replicates,
@@ -971,7 +980,7 @@ DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup
     const double nmValue = peaks.nm.empty() ? nmPeak.value : 2 * nmPeak.value - meanOf(peaks.nm);
     result.peakTorque = TorquePeak{nmValue * model.keep, nmValue, nmPeak.rpm, nmPeak.atEnd};
     result.uncertainty = uncertaintyOf(reading, peaks, result.quality.resolutionRpm);
-    warnIfUnsure(result, curve, smoothing, result.quality);
+    warnIfUnsure(result, widest, smoothing, result.quality);
     return result;
 }
 

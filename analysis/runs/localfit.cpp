@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 namespace quillon::analysis {
@@ -401,79 +399,68 @@ std::vector<std::size_t> agreeingWidths(const Samples& samples, std::size_t begi
     return chosen;
 }
 
-double knobOf(const char* name, double fallback)
-{
-    const char* text = std::getenv(name);
-    return text != nullptr ? std::atof(text) : fallback;
-}
+// The plug-in widths. The bias of a centred cubic's slope grows with the fourth power of the
+// width and its variance falls with the third: the width that balances the two is the one whose
+// squared bias is 3/8 of its variance. The bias is told from the difference of the slopes of the
+// width the agreement chose and the next wider one, over the samples within kPilotReach either
+// side, less what their noise alone puts into that difference, and weighed by how surely each
+// sample tells it.
+constexpr double kBiasPower = 4;
+constexpr std::size_t kPilotReach = 8;
+// A bias below this share of the rise rate is left to the agreement of the widths: the balance
+// would trade it for noise where it matters to no figure of the curve.
+constexpr double kRelevantShare = 0.01;
 
-// Plug-in widths: for every sample, the width that balances the bias of the cubic's slope
-// (growing with a power of the width) against its variance, the bias told from the difference
-// of the slopes of pilot widths about the sample.
+// For every sample in [begin, end), the width that balances the bias and the noise of the slope
+// about it (see kBiasPower); infinity where no bias shows. `agreed` is each sample's level of
+// the centred widths as the agreement chose it.
 std::vector<double> plugInWidths(const Samples& samples, std::size_t begin, std::size_t end,
-                                 const std::vector<double>& widths, const std::vector<std::size_t>& pilot,
-                                 const std::vector<double>& local, std::size_t degree, double lead,
-                                 double power)
+                                 const std::vector<double>& widths, const std::vector<std::size_t>& agreed,
+                                 const std::vector<double>& local, std::size_t degree)
 {
-    const std::size_t reach = static_cast<std::size_t>(knobOf("KNEE_REACH", 8));
-    const double factor = knobOf("KNEE_F", 1.0);
-    const int shift = static_cast<int>(knobOf("KNEE_SHIFT", 0));
-    const double z = knobOf("KNEE_Z", 0);
-    const std::size_t pairs = static_cast<std::size_t>(knobOf("KNEE_PAIRS", 3));
+    const std::size_t n = end - begin;
+    std::vector<double> infinite(n, std::numeric_limits<double>::infinity());
+    if (widths.size() < 2)
+        return infinite;
     std::vector<SlidingFit> levels;
     for (double width : widths)
-        levels.emplace_back(samples, begin, end, width, degree, lead);
-    const std::size_t n = end - begin;
-    struct Sums {
-        std::vector<double> excess, weight, variance, standard;
-    };
-    std::vector<Sums> sums(pairs, Sums{std::vector<double>(n + 1, 0.0), std::vector<double>(n + 1, 0.0),
-                                       std::vector<double>(n + 1, 0.0), std::vector<double>(n + 1, 0.0)});
-    std::vector<WindowFit> fits(pairs + 1);
-    const int top = static_cast<int>(widths.size()) - 1;
-    for (std::size_t i = begin; i < end; ++i) {
-        const std::size_t k = static_cast<std::size_t>(std::clamp(static_cast<int>(pilot[i - begin]) + shift,
-                                                                  static_cast<int>(pairs), top < static_cast<int>(pairs) ? static_cast<int>(pairs) : top));
-        const double sigma2 = local[i - begin] * local[i - begin];
-        for (std::size_t m = 0; m <= pairs; ++m)
-            fits[m] = k >= m && k - m < levels.size() ? levels[k - m].at(i) : WindowFit{};
-        const std::size_t at = i - begin;
-        for (std::size_t m = 0; m < pairs; ++m) {
-            Sums& sm = sums[m];
-            sm.excess[at + 1] = sm.excess[at];
-            sm.weight[at + 1] = sm.weight[at];
-            sm.variance[at + 1] = sm.variance[at];
-            sm.standard[at + 1] = sm.standard[at];
-            if (k < m + 1 || k >= levels.size())
-                continue;
-            const WindowFit& fw = fits[m];
-            const WindowFit& fn = fits[m + 1];
-            const double wide = widths[k - m];
-            const double narrow = widths[k - m - 1];
-            const double d = fw.fit.slope - fn.fit.slope;
-            const double noiseVar = sigma2 * std::max(0.0, fn.slopeVariance - fw.slopeVariance);
-            const double law = std::pow(wide, power) - std::pow(narrow, power);
-            const double weight = noiseVar > 0 ? law * law * law * law / (noiseVar * noiseVar) : 0.0;
-            sm.excess[at + 1] += weight * (d * d - noiseVar) / (law * law);
-            sm.weight[at + 1] += weight;
-            sm.variance[at + 1] += sigma2 * fw.slopeVariance * std::pow(wide, 3);
-            sm.standard[at + 1] += noiseVar > 0 ? (d * d - noiseVar) / noiseVar : 0.0;
-        }
-    }
-    std::vector<double> chosen(n, std::numeric_limits<double>::infinity());
+        levels.emplace_back(samples, begin, end, width, degree, kLeads[0]);
+    // Running sums over the samples of: the weighted bias constant and its weight, the variance
+    // constant (variance · width³) and the rise rate.
+    std::vector<double> bias(n + 1, 0.0);
+    std::vector<double> weight(n + 1, 0.0);
+    std::vector<double> variance(n + 1, 0.0);
+    std::vector<double> rate(n + 1, 0.0);
     for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t from = k > reach ? k - reach : 0;
-        const std::size_t to = std::min(n, k + reach + 1);
+        const std::size_t wide = std::clamp<std::size_t>(agreed[k] + 1, 1, widths.size() - 1);
+        const WindowFit fw = levels[wide].at(begin + k);
+        const WindowFit fn = levels[wide - 1].at(begin + k);
+        const double sigma2 = local[k] * local[k];
+        const double d = fw.fit.slope - fn.fit.slope;
+        // Over nested windows of one centre the narrower slope's noise holds the wider one's:
+        // what the noise puts into their difference is the difference of their variances.
+        const double noise = sigma2 * std::max(0.0, fn.slopeVariance - fw.slopeVariance);
+        const double law = std::pow(widths[wide], kBiasPower) - std::pow(widths[wide - 1], kBiasPower);
+        const double sureness = noise > 0 ? law * law * law * law / (noise * noise) : 0.0;
+        bias[k + 1] = bias[k] + sureness * (d * d - noise) / (law * law);
+        weight[k + 1] = weight[k] + sureness;
+        variance[k + 1] = variance[k] + sigma2 * fw.slopeVariance * std::pow(widths[wide], 3);
+        rate[k + 1] = rate[k] + std::abs(fw.fit.slope);
+    }
+    std::vector<double> chosen = std::move(infinite);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t from = k > kPilotReach ? k - kPilotReach : 0;
+        const std::size_t to = std::min(n, k + kPilotReach + 1);
         const double count = static_cast<double>(to - from);
-        for (const Sums& sm : sums) {
-            const double weights = sm.weight[to] - sm.weight[from];
-            const double pooled = weights > 0 ? (sm.excess[to] - sm.excess[from]) / weights : 0.0;
-            const double t = (sm.standard[to] - sm.standard[from]) / std::sqrt(2 * count);
-            if (t <= z || pooled <= 0)
-                continue;
-            const double var = (sm.variance[to] - sm.variance[from]) / count;
-            chosen[k] = std::min(chosen[k], factor * std::pow(3 * var / (2 * power * pooled), 1.0 / (2 * power + 3)));
-        }
+        const double weights = weight[to] - weight[from];
+        const double c2 = weights > 0 ? (bias[to] - bias[from]) / weights : 0.0;
+        if (c2 <= 0)
+            continue;
+        const double v = (variance[to] - variance[from]) / count;
+        const double r = (rate[to] - rate[from]) / count;
+        const double balanced = std::pow(3 * v / (2 * kBiasPower * c2), 1 / (2 * kBiasPower + 3));
+        const double relevant = std::pow(kRelevantShare * kRelevantShare * r * r / c2, 1 / (2 * kBiasPower));
+        chosen[k] = std::max(balanced, relevant);
     }
     return chosen;
 }
@@ -481,9 +468,8 @@ std::vector<double> plugInWidths(const Samples& samples, std::size_t begin, std:
 // The least of a series over ranges of it, each found in constant time.
 class RangeMin {
 public:
-    void build(const std::vector<double>& values)
+    explicit RangeMin(const std::vector<double>& values) : table_(1, values)
     {
-        table_.assign(1, values);
         for (std::size_t span = 1; 2 * span <= values.size(); span *= 2) {
             const std::vector<double>& below = table_.back();
             std::vector<double> above(values.size() - 2 * span + 1);
@@ -505,6 +491,76 @@ private:
     std::vector<std::vector<double>> table_;
 };
 
+// Each sample's level lowered until its window, as the sliding fits of lead `lead` place it,
+// takes in no sample whose plug-in width is narrower than the window: a bend the polynomial
+// cannot follow over that width bends the whole window's fit, wherever in it the bend lies.
+std::vector<std::size_t> heldLevels(const Samples& samples, std::size_t begin, std::size_t end,
+                                    const std::vector<double>& widths, std::vector<std::size_t> levels,
+                                    const RangeMin& plugIn, double lead)
+{
+    const double first = samples[begin].seconds;
+    const double last = samples[end - 1].seconds;
+    const auto from = samples.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto to = samples.begin() + static_cast<std::ptrdiff_t>(end);
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        const double ti = samples[begin + k].seconds;
+        while (levels[k] > 0) {
+            const double w = widths[levels[k]];
+            const double opens = std::max(first, std::min(ti - lead * w, last - w));
+            const auto lo = static_cast<std::size_t>(
+                std::lower_bound(from, to, opens, [](const Sample& x, double t) { return x.seconds < t; }) -
+                from);
+            const auto hi = static_cast<std::size_t>(
+                std::upper_bound(from, to, opens + w, [](double t, const Sample& x) { return t < x.seconds; }) -
+                from);
+            if (hi <= lo || w <= plugIn.min(lo, hi))
+                break;
+            --levels[k];
+        }
+    }
+    return levels;
+}
+
+// The fits of each lead's levels, and sample by sample the lead whose fit is the surest (see
+// kLeaningSteps); with the fits one width narrower of the same lead.
+struct LeadChoice {
+    std::vector<WindowFit> fits;
+    std::vector<WindowFit> narrower;
+};
+
+LeadChoice chooseLeads(const Samples& samples, std::size_t begin, std::size_t end,
+                       const std::vector<double>& widths, const std::vector<std::vector<std::size_t>>& levels,
+                       std::size_t degree)
+{
+    const std::size_t n = end - begin;
+    LeadChoice choice;
+    choice.fits.resize(n);
+    std::vector<std::size_t> lead(n, 0);
+    for (std::size_t d = 0; d < kLeads.size(); ++d) {
+        std::vector<SlidingFit> fits;
+        for (double width : widths)
+            fits.emplace_back(samples, begin, end, width, degree, kLeads[d]);
+        for (std::size_t k = 0; k < n; ++k) {
+            const WindowFit fit = fits[levels[d][k]].at(begin + k);
+            const bool wider = levels[d][k] >= levels[0][k] + kLeaningSteps;
+            if (d == 0 || (wider && fit.slopeVariance < choice.fits[k].slopeVariance)) {
+                choice.fits[k] = fit;
+                lead[k] = d;
+            }
+        }
+    }
+    std::vector<std::vector<SlidingFit>> below(kLeads.size());
+    for (std::size_t d = 0; d < kLeads.size(); ++d)
+        for (double width : widths)
+            below[d].emplace_back(samples, begin, end, width, degree, kLeads[d]);
+    choice.narrower.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t level = levels[lead[k]][k];
+        choice.narrower[k] = below[lead[k]][level > 0 ? level - 1 : 0].at(begin + k);
+    }
+    return choice;
+}
+
 // Each sample's width the median of those within kNeighbours samples either side.
 std::vector<std::size_t> evenedOut(const std::vector<std::size_t>& chosen)
 {
@@ -524,120 +580,29 @@ std::vector<std::size_t> evenedOut(const std::vector<std::size_t>& chosen)
 
 } // namespace
 
-std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, std::size_t end, double noise,
-                                    double narrowest, double widest, double agreement, std::size_t degree,
-                                    std::vector<WindowFit>* narrower, bool follow)
+AdaptiveFits adaptiveFits(const Samples& samples, std::size_t begin, std::size_t end, double noise,
+                          double narrowest, double widest, double agreement, std::size_t degree)
 {
     std::vector<double> widths;
     for (double width = narrowest; widths.empty() || width <= widest * (1 + 1e-9); width *= kWidthRatio)
         widths.push_back(width);
-    // Each lead's own choice of widths; then, sample by sample, the lead whose fit is the surest.
-    std::vector<WindowFit> fits(end - begin);
-    std::vector<std::size_t> lead(end - begin, 0);
-    std::vector<std::size_t> level(end - begin, 0);
-    std::vector<std::size_t> centred(end - begin, 0);
     // The residuals are held against the local noise, and never against less than the pull's own.
     std::vector<double> local = localNoise(samples, begin, end, kNoiseReach);
     for (double& sigma : local)
         sigma = std::max(sigma, noise);
-    const bool kneeOn = follow && knobOf("KNEE_ON", 1) != 0;
-    std::vector<double> plugIn;
-    RangeMin capTable;
-    for (std::size_t d = 0; d < kLeads.size(); ++d) {
-        std::vector<std::size_t> settled =
-            evenedOut(agreeingWidths(samples, begin, end, widths, noise, local, agreement, degree,
-                                     kLeads[d]));
-        if (d == 0 || knobOf("KNEE_PERLEAD", 1) != 0) {
-            plugIn = plugInWidths(samples, begin, end, widths, settled, local, degree, kLeads[d],
-                                  d == 0 ? knobOf("KNEE_Q", 4) : knobOf("KNEE_QL", 4));
-            for (int round = 0; round < static_cast<int>(knobOf("KNEE_ITER", 0)); ++round) {
-                std::vector<std::size_t> again(settled.size());
-                for (std::size_t k = 0; k < settled.size(); ++k) {
-                    std::size_t most = 0;
-                    while (most + 1 < widths.size() && widths[most + 1] <= plugIn[k])
-                        ++most;
-                    again[k] = std::min(settled[k], most + static_cast<std::size_t>(knobOf("KNEE_ISHIFT", 0)));
-                }
-                const std::vector<double> next = plugInWidths(samples, begin, end, widths, again, local, degree,
-                                                              kLeads[d], knobOf("KNEE_Q", 4));
-                for (std::size_t k = 0; k < settled.size(); ++k)
-                    plugIn[k] = knobOf("KNEE_IMIN", 1) != 0 ? std::min(plugIn[k], next[k]) : next[k];
-            }
-            if (std::getenv("KNEE_DEBUG"))
-                for (std::size_t k = 0; k < plugIn.size(); ++k)
-                    std::fprintf(stderr, "PLUG %.3f %.1f %.3f %.3f\n", samples[begin + k].seconds,
-                                 samples[begin + k].value, widths[settled[k]], plugIn[k]);
-        }
-        if (d == 0 && kneeOn)
-            capTable.build(plugIn);
-        const int capMode = static_cast<int>(knobOf("KNEE_MODE", 1));
-        const double alpha = knobOf("KNEE_A", 1.0);
-        for (std::size_t k = 0; k < settled.size() && kneeOn; ++k) {
-            if (capMode == 0) {
-                std::size_t most = 0;
-                while (most + 1 < widths.size() && widths[most + 1] <= plugIn[k])
-                    ++most;
-                settled[k] = std::min(settled[k], most);
-                continue;
-            }
-            // A window that takes in a stretch whose trace its polynomial cannot follow over the
-            // window's width is refused, wherever in the window that stretch lies.
-            const double first = samples[begin].seconds;
-            const double last = samples[end - 1].seconds;
-            const double ti = samples[begin + k].seconds;
-            const std::size_t floorLevel =
-                settled[k] > static_cast<std::size_t>(knobOf("KNEE_MAXSTEP", 99))
-                    ? settled[k] - static_cast<std::size_t>(knobOf("KNEE_MAXSTEP", 99)) : 0;
-            bool first_ = true;
-            const double gate = knobOf("KNEE_G", 1.0);
-            while (settled[k] > floorLevel) {
-                const double w = widths[settled[k]];
-                const double from = std::max(first, std::min(ti - kLeads[d] * w, last - w));
-                const double to = from + w;
-                const auto lo = static_cast<std::size_t>(
-                    std::lower_bound(samples.begin() + static_cast<std::ptrdiff_t>(begin),
-                                     samples.begin() + static_cast<std::ptrdiff_t>(end), from,
-                                     [](const Sample& x, double t) { return x.seconds < t; }) -
-                    samples.begin());
-                const auto hi = static_cast<std::size_t>(
-                    std::upper_bound(samples.begin() + static_cast<std::ptrdiff_t>(begin),
-                                     samples.begin() + static_cast<std::ptrdiff_t>(end), to,
-                                     [](double t, const Sample& x) { return t < x.seconds; }) -
-                    samples.begin());
-                const double limit = (first_ ? gate : alpha) * capTable.min(lo - begin, hi - begin);
-                first_ = false;
-                if (hi <= lo || w <= limit)
-                    break;
-                --settled[k];
-            }
-        }
-        std::vector<SlidingFit> levels;
-        for (double width : widths)
-            levels.emplace_back(samples, begin, end, width, degree, kLeads[d]);
-        for (std::size_t i = begin; i < end; ++i) {
-            const WindowFit fit = levels[settled[i - begin]].at(i);
-            if (d == 0)
-                centred[i - begin] = settled[i - begin];
-            const bool wider = settled[i - begin] >= centred[i - begin] + kLeaningSteps;
-            if (d == 0 || (wider && fit.slopeVariance < fits[i - begin].slopeVariance)) {
-                fits[i - begin] = fit;
-                lead[i - begin] = d;
-                level[i - begin] = settled[i - begin];
-            }
-        }
-    }
-    if (narrower != nullptr) {
-        std::vector<std::vector<SlidingFit>> below(kLeads.size());
-        for (std::size_t d = 0; d < kLeads.size(); ++d)
-            for (double width : widths)
-                below[d].emplace_back(samples, begin, end, width, degree, kLeads[d]);
-        narrower->resize(end - begin);
-        for (std::size_t i = begin; i < end; ++i) {
-            const std::size_t k = level[i - begin];
-            (*narrower)[i - begin] = below[lead[i - begin]][k > 0 ? k - 1 : 0].at(i);
-        }
-    }
-    return fits;
+    // Each lead's own choice of widths, and the same held within the plug-in widths.
+    std::vector<std::vector<std::size_t>> agreed;
+    for (double lead : kLeads)
+        agreed.push_back(
+            evenedOut(agreeingWidths(samples, begin, end, widths, noise, local, agreement, degree, lead)));
+    const RangeMin plugIn(plugInWidths(samples, begin, end, widths, agreed[0], local, degree));
+    std::vector<std::vector<std::size_t>> held;
+    for (std::size_t d = 0; d < kLeads.size(); ++d)
+        held.push_back(heldLevels(samples, begin, end, widths, agreed[d], plugIn, kLeads[d]));
+    LeadChoice agreeing = chooseLeads(samples, begin, end, widths, agreed, degree);
+    LeadChoice following = chooseLeads(samples, begin, end, widths, held, degree);
+    return {std::move(following.fits), std::move(following.narrower), std::move(agreeing.fits),
+            std::move(agreeing.narrower)};
 }
 
 namespace {
