@@ -401,8 +401,8 @@ std::vector<std::size_t> agreeingWidths(const Samples& samples, std::size_t begi
 
 // The plug-in widths. The bias of a centred cubic's slope grows with the fourth power of the
 // width and its variance falls with the third: the width that balances the two is the one whose
-// squared bias is 3/8 of its variance. The bias is told from the difference of the slopes of the
-// width the agreement chose and the next wider one, over the samples within kPilotReach either
+// squared bias is 3/8 of its variance. The bias is told from the difference of the slopes of a
+// pilot width and the next wider one, over the samples within kPilotReach either
 // side, less what their noise alone puts into that difference, and weighed by how surely each
 // sample tells it.
 constexpr double kBiasPower = 4;
@@ -412,10 +412,10 @@ constexpr std::size_t kPilotReach = 8;
 constexpr double kRelevantShare = 0.01;
 
 // For every sample in [begin, end), the width that balances the bias and the noise of the slope
-// about it (see kBiasPower); infinity where no bias shows. `agreed` is each sample's level of
-// the centred widths as the agreement chose it.
+// about it (see kBiasPower); infinity where no bias shows. The pilot widths are each sample's
+// level of the centred widths in `pilot` and the next wider one.
 std::vector<double> plugInWidths(const Samples& samples, std::size_t begin, std::size_t end,
-                                 const std::vector<double>& widths, const std::vector<std::size_t>& agreed,
+                                 const std::vector<double>& widths, const std::vector<std::size_t>& pilot,
                                  const std::vector<double>& local, std::size_t degree)
 {
     const std::size_t n = end - begin;
@@ -432,7 +432,7 @@ std::vector<double> plugInWidths(const Samples& samples, std::size_t begin, std:
     std::vector<double> variance(n + 1, 0.0);
     std::vector<double> rate(n + 1, 0.0);
     for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t wide = std::clamp<std::size_t>(agreed[k] + 1, 1, widths.size() - 1);
+        const std::size_t wide = std::clamp<std::size_t>(pilot[k] + 1, 1, widths.size() - 1);
         const WindowFit fw = levels[wide].at(begin + k);
         const WindowFit fn = levels[wide - 1].at(begin + k);
         const double sigma2 = local[k] * local[k];
@@ -595,7 +595,21 @@ AdaptiveFits adaptiveFits(const Samples& samples, std::size_t begin, std::size_t
     for (double lead : kLeads)
         agreed.push_back(
             evenedOut(agreeingWidths(samples, begin, end, widths, noise, local, agreement, degree, lead)));
-    const RangeMin plugIn(plugInWidths(samples, begin, end, widths, agreed[0], local, degree));
+    // The plug-in widths twice over: the second time with pilot widths about the first plug-in
+    // widths where they are narrower than the agreeing ones, whose bias at a bend of a few
+    // tenths of a second grows more slowly than the law says and tells too little of it.
+    std::vector<double> plugInWidth = plugInWidths(samples, begin, end, widths, agreed[0], local, degree);
+    std::vector<std::size_t> pilot(plugInWidth.size());
+    for (std::size_t k = 0; k < pilot.size(); ++k) {
+        std::size_t level = 0;
+        while (level + 1 < widths.size() && widths[level + 1] <= plugInWidth[k])
+            ++level;
+        pilot[k] = std::min(level, agreed[0][k]);
+    }
+    const std::vector<double> again = plugInWidths(samples, begin, end, widths, pilot, local, degree);
+    for (std::size_t k = 0; k < pilot.size(); ++k)
+        plugInWidth[k] = std::min(plugInWidth[k], again[k]);
+    const RangeMin plugIn(plugInWidth);
     std::vector<std::vector<std::size_t>> held;
     for (std::size_t d = 0; d < kLeads.size(); ++d)
         held.push_back(heldLevels(samples, begin, end, widths, agreed[d], plugIn, kLeads[d]));
