@@ -550,9 +550,23 @@ std::size_t measuredEnd(const std::vector<Sample>& run, const Stretch& stretch, 
     return static_cast<std::size_t>(measured - run.begin());
 }
 
+// All that the readings themselves say of a standing start: the car began to move after the last
+// 0 km/h reading, less the time it takes at `rise` (km/h per second) to gain the half km/h a 0
+// hides, and before the first moving reading, run[begin]. The half-width about `start` that
+// covers all of it.
+double spanCover(const std::vector<Sample>& run, std::size_t begin, double start, double rise)
+{
+    const double earliest = run[begin - 1].seconds - kReadingKmh / std::max(rise, kSlowestRiseKmhPerSecond);
+    return std::max(start - earliest, run[begin].seconds - start);
+}
+
 // Places the start of a standstill run from the launch model, or, where no launch of it fits,
 // from the line through the first moving samples; the trace begins there at 0 km/h. Returns the
-// launch placed, if any.
+// launch placed, if any. Where the launch model fits only with its readings widened by half a
+// km/h or more past their rounding, or not at all, the readings are unlike any launch of it (as
+// when wheelspin throws the first moving readings up) and say no more than the span between the
+// last 0 km/h reading and the first moving one: the uncertainty covers that span, which after
+// lost samples is far wider than what the model or the line would state.
 std::optional<LaunchStart> placeStandstill(const std::vector<Sample>& run, std::size_t begin,
                                            std::size_t measured, AccelerationResult& result, Trace& trace)
 {
@@ -560,14 +574,20 @@ std::optional<LaunchStart> placeStandstill(const std::vector<Sample>& run, std::
     if (launch.placed) {
         result.startSeconds = launch.seconds;
         result.startUncertaintySeconds = launch.uncertaintySeconds;
+        if (launch.slackKmh >= kReadingKmh)
+            result.startUncertaintySeconds =
+                std::max(result.startUncertaintySeconds,
+                         spanCover(run, begin, launch.seconds, launch.curve.kmhPerSecond));
         trace.nodes.push_back({result.startSeconds, 0, 0, 0, 0});
         return launch;
     }
     const LaunchLine line = launchLine(run, begin, measured);
+    const double rise = std::max(line.slope, kSlowestRiseKmhPerSecond);
     result.startSeconds = line.start;
-    result.startUncertaintySeconds = kSampleShare * result.sampleIntervalSeconds +
-                                     kStartShare * result.sampleIntervalSeconds +
-                                     kTraceKmh / std::max(line.slope, kSlowestRiseKmhPerSecond);
+    result.startUncertaintySeconds =
+        std::max(kSampleShare * result.sampleIntervalSeconds + kStartShare * result.sampleIntervalSeconds +
+                     kTraceKmh / rise,
+                 spanCover(run, begin, line.start, line.slope));
     trace.nodes.push_back({result.startSeconds, 0, line.slope, 0, 0});
     return std::nullopt;
 }

@@ -10,7 +10,11 @@ namespace {
 
 constexpr double kKmhPerMetrePerSecond = 3.6;
 
-// The launches of the model: a take-up of up to kLongestTakeupSeconds, an acceleration of up to
+// The launches of the model: a take-up of up to kLongestTakeupSeconds (a clutch let in hard or a
+// tyre loading up takes 0.1 to 0.3 s, a gentle clutch longer; a model that stopped at 0.3 s
+// would state the starts of the gentle ones too narrow, placing them late by up to half the
+// excess and outside their uncertainty, so it allows 0.4 s at the price of a wider start for
+// every launch the first readings cannot tell from such a take-up), an acceleration of up to
 // kHighestKmhPerSecond (2.8 g), a start before the first moving reading and at most
 // kLookBackSeconds before the last 0 km/h reading ahead of it (a 0 says only that the car was below
 // half a km/h: it may have been moving for a while already; where samples were lost, the gap
@@ -35,6 +39,13 @@ constexpr double kModelSeconds = 0.008;
 // change or the engine's power still sets the acceleration.
 constexpr double kWindowSeconds = 0.7;
 constexpr std::size_t kWindowReadings = 4;
+// Past the take-up the acceleration of a launch does not grow: drag, the power of the engine
+// and each gear change only take from it. So the moving readings of the next kBoundSeconds after
+// the window say that the even launch of the model, carried on, would have been at least as fast
+// as each of them: they bound its acceleration from below (a gear change or a fading engine
+// below the carried-on launch is no conflict), where the window's few readings may let a weak
+// launch started early pass.
+constexpr double kBoundSeconds = 2.0;
 
 // A reading is the speed rounded to the nearest km/h: the true speed lies within half a km/h
 // of it, and below half a km/h for a reading of 0. Where no launch of the model fits the
@@ -46,6 +57,7 @@ constexpr std::array<double, 9> kSlackKmh{0, 0.05, 0.1, 0.2, 0.35, 0.5, 0.75, 1.
 struct Reading {
     double seconds = 0;
     double kmh = 0;
+    bool boundsFromBelow = false; // a reading past the window (see kBoundSeconds)
 };
 
 // The speed of a launch with an acceleration of 1 km/h per second, s seconds after its start:
@@ -91,7 +103,8 @@ void allowLaunches(const std::vector<Reading>& readings, double firstMovingSecon
                         highest = -1; // moving before the start
                 } else {
                     lowest = std::max(lowest, low / ramp);
-                    highest = std::min(highest, (reading.kmh + kRoundingKmh + slack) / ramp);
+                    if (!reading.boundsFromBelow)
+                        highest = std::min(highest, (reading.kmh + kRoundingKmh + slack) / ramp);
                 }
                 if (lowest > highest)
                     break;
@@ -169,8 +182,9 @@ double earliestStart(const std::vector<Sample>& run, std::size_t firstMoving)
                     run[firstMoving].seconds - kLongestLaunchSeconds);
 }
 
-// The readings the model is held against (see kWindowSeconds), in rising time; empty when the
-// run has fewer than kWindowReadings moving ones.
+// The readings the model is held against (see kWindowSeconds), then those that bound it from below
+// (see kBoundSeconds), in rising time; empty when the run has fewer than kWindowReadings moving
+// ones.
 std::vector<Reading> launchReadings(const std::vector<Sample>& run, std::size_t firstMoving, std::size_t end)
 {
     const double earliest = earliestStart(run, firstMoving);
@@ -181,10 +195,13 @@ std::vector<Reading> launchReadings(const std::vector<Sample>& run, std::size_t 
             readings.push_back({run[j].seconds, 0});
     std::reverse(readings.begin(), readings.end());
     std::size_t moving = 0;
+    bool past = false;
     for (std::size_t j = firstMoving; j < end && run[j].value > 0; ++j, ++moving) {
-        if (run[j].seconds - firstMovingSeconds > kWindowSeconds && moving >= kWindowReadings)
+        const double after = run[j].seconds - firstMovingSeconds;
+        past = past || (after > kWindowSeconds && moving >= kWindowReadings);
+        if (past && after > kWindowSeconds + kBoundSeconds)
             break;
-        readings.push_back({run[j].seconds, run[j].value});
+        readings.push_back({run[j].seconds, run[j].value, past});
     }
     if (moving < kWindowReadings)
         readings.clear();
@@ -242,7 +259,9 @@ LaunchStart placeLaunch(const std::vector<Sample>& run, std::size_t firstMoving,
     const std::vector<Reading> readings = launchReadings(run, firstMoving, end);
     if (readings.empty())
         return result;
-    result.untilSeconds = readings.back().seconds;
+    for (const Reading& reading : readings)
+        if (!reading.boundsFromBelow)
+            result.untilSeconds = reading.seconds;
 
     std::vector<Allowed> allowed;
     for (double slack : kSlackKmh) {

@@ -8,18 +8,22 @@
 // first and only then evenly. A line drawn back through the first readings meets 0 km/h half
 // a take-up after the car began to move.
 //
-// The start is placed from a model of the launch that knows both: a take-up of 0 to 0.4 s in
+// The start is placed from a model of the launch that knows both: a take-up of 0 to 0.3 s in
 // which the acceleration rises evenly, then an even acceleration, held against every reading of
-// the first part of the run as the interval of speeds that rounds to it. Every launch of the
-// model that the readings allow gives a start; the start given is the middle of the earliest and
-// the latest of them and its uncertainty half their spread, so that it holds the true start
-// wherever the model holds the launch.
+// the first part of the run as the interval of speeds that rounds to it, and against the readings
+// of the next seconds as speeds it would at least have reached had it gone on evenly (past the
+// take-up, an acceleration only falls). Every launch of the model that the readings allow gives
+// a start; the start given is the middle of the earliest and the latest of them and its
+// uncertainty half their spread, so that it holds the true start wherever the model holds the
+// launch.
 //
 // Where the readings cannot tell the take-up, that spread is wide: whole km/h barely tell a
 // launch without take-up from one whose drive comes in over 0.15 s (at 4.5 m/s² the two pass half
 // a km/h within 0.01 s of each other), yet the second began to move 0.075 s earlier; a 0.3 s
 // take-up shows only where a sample falls into the few hundredths of a second by which its first
-// km/h comes earlier. The uncertainty then says so rather than the start being guessed closer.
+// km/h comes earlier. The uncertainty then says so rather than the start being guessed closer:
+// half the spread from no take-up to the longest is 0.075 s, and the spacing of the readings and
+// what they leave of the acceleration add to it.
 
 #include <cstddef>
 #include <optional>

@@ -4,6 +4,7 @@
 // second with jitter, lost samples and a wobbling sensor.
 
 #include "analysis/runs/acceleration.h"
+#include "analysis/runs/launchstart.h"
 
 #include <algorithm>
 #include <array>
@@ -71,14 +72,34 @@ LaunchSetup withTakeup(LaunchSetup setup, Takeup takeup, double seconds)
     return setup;
 }
 
+// A vehicle of a table, by name.
+struct Vehicle {
+    const char* name;
+    LaunchSetup setup;
+};
+
+// A launch recorded 20 times a second at 100 ticks, with the samples lost from lostBefore seconds
+// before its first movement to lostAfter after it; and the moment of that movement.
+struct LostStart {
+    LaunchRecording rec;
+    double start = 0;
+};
+
+LostStart recordedWithLostStart(const Launch& launch, double lostBefore, double lostAfter)
+{
+    LostStart lost{testsupport::recordLaunch(launch, {100, 20, 1, 0, 0}), 0};
+    lost.start = lost.rec.motionZero + launch.movingFrom();
+    std::erase_if(lost.rec.samples, [&](const Sample& sample) {
+        return sample.seconds > lost.start - lostBefore && sample.seconds < lost.start + lostAfter;
+    });
+    return lost;
+}
+
 // The table: each vehicle with the take-up of its kind, some also without one or with an
 // S-shaped one, each recorded at several rates, phases and seeds.
 std::vector<LaunchCase> launchCases()
 {
-    const struct {
-        const char* name;
-        LaunchSetup setup;
-    } vehicles[] = {
+    const Vehicle vehicles[] = {
         {"compact", testsupport::compactCar()},
         {"compact without take-up", withTakeup(testsupport::compactCar(), Takeup::Instant, 0)},
         {"compact quick take-up", withTakeup(testsupport::compactCar(), Takeup::Linear, 0.15)},
@@ -216,8 +237,11 @@ TEST(LaunchTimingTest, StatedUncertaintiesHoldTheTruth)
 // Within the larger of 0.05 s and 0.5 %: nine in ten of the times between two speeds and of
 // those clocked from the first foot (the rest where a gear change falls on the speed); three in
 // four of those from the moment of the first movement, which whole km/h cannot always tell apart
-// from a launch without a take-up. Every time outside its tolerance is within its stated
-// uncertainty, but for at most 0.05 s.
+// from a launch without a take-up: one in seven of these figures has a twin, the same car with
+// the other take-up recorded reading for reading alike, whose start lies so far off that no one
+// start is within the tolerance of both (see
+// LaunchesTheReadingsCannotTellApartAreBothHeldByTheStatedUncertainty). Every time outside its
+// tolerance is within its stated uncertainty, but for at most 0.05 s.
 TEST(LaunchTimingTest, TimesAreWithinTheirTolerance)
 {
     std::vector<Timed> clocked;
@@ -294,13 +318,10 @@ TEST(LaunchTimingTest, SpeedsAtTheCeilingAreNotMeasured)
 // Samples lost around the start (the handheld busy for a moment): the car began to move well
 // before the first moving reading, and the gap says only that it was after the last 0 km/h one.
 // The start is still placed within its stated uncertainty, and that no wider than the take-ups
-// of up to 0.4 s leave where the readings after the gap fix the even part of the launch.
+// of up to 0.3 s leave where the readings after the gap fix the even part of the launch.
 TEST(LaunchTimingTest, StartsAcrossLostSamplesAreHeldByTheirUncertainty)
 {
-    const struct {
-        const char* name;
-        LaunchSetup setup;
-    } vehicles[] = {
+    const Vehicle vehicles[] = {
         {"heavy van", testsupport::heavyVan()},
         {"sports car", testsupport::sportsCar()},
         {"compact without take-up", withTakeup(testsupport::compactCar(), Takeup::Instant, 0)},
@@ -310,17 +331,140 @@ TEST(LaunchTimingTest, StartsAcrossLostSamplesAreHeldByTheirUncertainty)
         const Launch launch(setup);
         for (double lostAfter : {0.2, 0.5, 1.0}) {
             SCOPED_TRACE(std::string(name) + ", lost until " + std::to_string(lostAfter) + " s");
-            LaunchRecording rec = testsupport::recordLaunch(launch, {100, 20, 1, 0, 0});
-            const double start = rec.motionZero + launch.movingFrom();
-            std::erase_if(rec.samples, [&](const Sample& sample) {
-                return sample.seconds > start - kLostBeforeSeconds && sample.seconds < start + lostAfter;
-            });
+            const auto [rec, start] = recordedWithLostStart(launch, kLostBeforeSeconds, lostAfter);
             const AccelerationResult result = analyseAcceleration(rec.samples, false);
             ASSERT_TRUE(result.timed());
             EXPECT_NEAR(result.startSeconds, start, result.startUncertaintySeconds);
             EXPECT_LE(result.startUncertaintySeconds, 0.2);
         }
     }
+}
+
+// Two launches of one car, one whose drive comes in evenly over a take-up T and one without a
+// take-up that begins to move about T/2 later, go at the same speed from the end of the take-up
+// on, and differ before it by at most an eighth of the acceleration times T, well under a km/h.
+// Where no sample falls into the few hundredths of a second in which the two round differently,
+// their recordings are the same reading for reading: nothing can tell which of the two starts is
+// the true one (with T = 0.3 s no single start is within 0.05 s of both), and the stated
+// uncertainty, which must hold each one's own start, holds both. Each pair is recorded where the
+// two recordings are the same.
+TEST(LaunchTimingTest, LaunchesTheReadingsCannotTellApartAreBothHeldByTheStatedUncertainty)
+{
+    const struct {
+        const char* name;
+        LaunchSetup setup;
+        double takeupSeconds;
+        Sampling sampling;
+    } pairs[] = {
+        {"compact, 0.3 s, 20/s at 100", testsupport::compactCar(), 0.3, {100, 20, 1, 0, 0, 1.5, 0.06, 1}},
+        {"heavy van, 0.3 s, 10/s at 100", testsupport::heavyVan(), 0.3, {100, 10, 2, 0, 0, 1.5, 0.02, 1}},
+        {"heavy van, 0.3 s, 20/s at 60", testsupport::heavyVan(), 0.3, {60, 20, 1, 0, 0, 1.5, 0.01, 1}},
+        {"sports car, 0.2 s, 25/s at 100 with drop-outs", testsupport::sportsCar(), 0.2,
+         {100, 25, 1, 0.08, 0, 1.5, 0.1, 1}},
+        {"compact, 0.15 s, 12/s at 60 with drop-outs", testsupport::compactCar(), 0.15,
+         {60, 12, 1, 0.06, 0, 1.5, 0.005, 1}},
+    };
+    for (const auto& [name, setup, takeupSeconds, sampling] : pairs) {
+        SCOPED_TRACE(name);
+        // Both lift off at the same speed, so that they stay alike to the end of the recording.
+        LaunchSetup taken = withTakeup(setup, Takeup::Linear, takeupSeconds);
+        taken.liftKmh = 100;
+        const LaunchSetup sudden = withTakeup(taken, Takeup::Instant, 0);
+        const Launch withTakeupLaunch(taken);
+        const Launch withoutTakeupLaunch(sudden);
+        // The one without a take-up begins later by what gives it the same speed past the take-up.
+        Sampling later = sampling;
+        later.phaseSeconds += *withTakeupLaunch.timeAtKmh(30) - *withoutTakeupLaunch.timeAtKmh(30);
+        const LaunchRecording recorded = testsupport::recordLaunch(withTakeupLaunch, sampling);
+        const LaunchRecording twin = testsupport::recordLaunch(withoutTakeupLaunch, later);
+        ASSERT_EQ(recorded.records.size(), twin.records.size());
+        for (std::size_t i = 0; i < recorded.records.size(); ++i) {
+            ASSERT_EQ(recorded.records[i].ticks, twin.records[i].ticks) << "sample " << i;
+            ASSERT_EQ(recorded.records[i].value, twin.records[i].value) << "sample " << i;
+        }
+        const double start = recorded.motionZero + withTakeupLaunch.movingFrom();
+        const double twinStart = twin.motionZero + withoutTakeupLaunch.movingFrom();
+        EXPECT_NEAR(twinStart - start, takeupSeconds / 2, 0.01);
+        const AccelerationResult result = analyseAcceleration(recorded.samples, false);
+        ASSERT_TRUE(result.timed());
+        EXPECT_NEAR(result.startSeconds, start, result.startUncertaintySeconds);
+        EXPECT_NEAR(result.startSeconds, twinStart, result.startUncertaintySeconds);
+    }
+}
+
+// A gentle clutch takes up the drive over 0.4 s, longer than a hard launch's 0.1-0.3 s. Its
+// first readings look like those of a later launch with a shorter take-up, and the stated
+// uncertainty of the start must hold its true start all the same.
+TEST(LaunchTimingTest, TheStartOfAGentleTakeUpIsHeldByItsUncertainty)
+{
+    const struct {
+        const char* name;
+        LaunchSetup setup;
+    } cars[] = {
+        {"compact", testsupport::compactCar()},
+        {"sports car", testsupport::sportsCar()},
+        {"heavy van", testsupport::heavyVan()},
+    };
+    for (const auto& [name, setup] : cars) {
+        const Launch launch(withTakeup(setup, Takeup::Linear, 0.4));
+        for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(std::string(name) + ", seed " + std::to_string(seed));
+            const Sampling sampling{seed % 2 == 0 ? 60u : 100u, 20, 1, 0, 0, 1.5, 0.013 * seed, seed};
+            const LaunchRecording rec = testsupport::recordLaunch(launch, sampling);
+            const AccelerationResult result = analyseAcceleration(rec.samples, false);
+            ASSERT_TRUE(result.timed());
+            EXPECT_NEAR(result.startSeconds, rec.motionZero + launch.movingFrom(), result.startUncertaintySeconds);
+        }
+    }
+}
+
+// Samples lost around the start, and the first readings after the gap thrown up by wheelspin (the
+// driven wheels, which the speed is read from, turning faster than the car moves, the excess
+// dying away as the tyres bite): the launch model explains them only with the readings widened
+// well past their rounding, or not at all and the start is placed from a line through the first
+// readings. Either way the readings say only that the car began to move about the gap, and the
+// stated uncertainty covers it from the start placed, though not twice over.
+TEST(LaunchTimingTest, StartsThroughWheelspinAfterLostSamplesAreHeldByTheirUncertainty)
+{
+    const Vehicle vehicles[] = {
+        {"sports car", testsupport::sportsCar()},
+        {"super car", testsupport::superCar()},
+        {"motorbike", testsupport::motorbike()},
+    };
+    constexpr double kLostBeforeSeconds = 0.5;
+    constexpr double kSpinSeconds = 1.0;
+    int unexplained = 0;
+    for (const auto& [name, setup] : vehicles) {
+        const Launch launch(setup);
+        for (double lostAfter : {0.6, 1.5, 3.0}) {
+            for (double spinKmh : {10.0, 16.0}) {
+                SCOPED_TRACE(std::string(name) + ", lost until " + std::to_string(lostAfter) + " s, spin " +
+                             std::to_string(spinKmh) + " km/h");
+                auto [rec, start] = recordedWithLostStart(launch, kLostBeforeSeconds, lostAfter);
+                const double resumed = start + lostAfter;
+                for (Sample& sample : rec.samples) {
+                    const double into = sample.seconds - resumed;
+                    if (into >= 0 && into < kSpinSeconds)
+                        sample.value = std::round(sample.value + spinKmh * (1 - into / kSpinSeconds));
+                }
+                const auto firstMoving = static_cast<std::size_t>(
+                    std::find_if(rec.samples.begin(), rec.samples.end(),
+                                 [](const Sample& sample) { return sample.value > 0; }) -
+                    rec.samples.begin());
+                const LaunchStart model =
+                    placeLaunch(rec.samples, firstMoving, rec.samples.size(), kFootMetres);
+                // Readings off by more than their rounding: no sensor's wobble explains them.
+                ASSERT_TRUE(!model.placed || model.slackKmh >= 0.5);
+                unexplained += model.placed ? 0 : 1;
+                const AccelerationResult result = analyseAcceleration(rec.samples, false);
+                ASSERT_TRUE(result.timed());
+                EXPECT_NEAR(result.startSeconds, start, result.startUncertaintySeconds);
+                const double gap = rec.samples[firstMoving].seconds - rec.samples[firstMoving - 1].seconds;
+                EXPECT_LE(result.startUncertaintySeconds, 2 * gap);
+            }
+        }
+    }
+    EXPECT_GT(unexplained, 3);
 }
 
 // The handheld paused while the car stood, and lost the first of the launch as well: the start
@@ -331,11 +475,7 @@ TEST(LaunchTimingTest, StartsAfterALongPauseArePlacedInBoundedTime)
     const Launch launch(testsupport::compactCar());
     for (double pause : {60.0, 86400.0}) {
         SCOPED_TRACE("paused for " + std::to_string(pause) + " s");
-        LaunchRecording rec = testsupport::recordLaunch(launch, {100, 20, 1, 0, 0});
-        const double start = rec.motionZero + launch.movingFrom();
-        std::erase_if(rec.samples, [&](const Sample& sample) {
-            return sample.seconds > start - 0.5 && sample.seconds < start + 0.3;
-        });
+        auto [rec, start] = recordedWithLostStart(launch, 0.5, 0.3);
         for (Sample& sample : rec.samples) {
             if (sample.seconds < start)
                 sample.seconds -= pause;
