@@ -449,7 +449,7 @@ static_assert(offsetof(PidValue, mode) < kEntryFieldsStart && offsetof(PidValue,
 // The fields of the message come first, with the padding among them, before the PID.
 constexpr std::size_t kMessageFieldsSize = offsetof(PidValue, pid);
 static_assert(offsetof(PidValue, mode) < kMessageFieldsSize && offsetof(PidValue, ecu) < kMessageFieldsSize &&
-              offsetof(PidValue, timeStamp) < kMessageFieldsSize);
+              offsetof(PidValue, timeStamp) + sizeof(PidValue::timeStamp) <= kMessageFieldsSize);
 
 void clearEntryFields(PidValue& value) noexcept
 {
@@ -562,9 +562,10 @@ private:
         return reinterpret_cast<unsigned char*>(&value);
     }
 
-    std::array<std::array<std::array<unsigned char, kValuesSize>, 256>, kOneByteRows> values_{};
-    // By the second byte; 0xFF's entry, no second value, stays empty.
-    std::array<std::array<unsigned char, kSecondSize>, 256> seconds_{};
+    // The constructor writes every entry of both, so neither is cleared first.
+    std::array<std::array<std::array<unsigned char, kValuesSize>, 256>, kOneByteRows> values_;
+    // By the second byte; 0xFF's entry, no second value, is empty.
+    std::array<std::array<unsigned char, kSecondSize>, 256> seconds_;
 };
 
 } // namespace
@@ -647,10 +648,10 @@ std::size_t decodePidResponse(PidValue (&values)[kMostPidEntries], const std::ui
     const std::uint32_t dataStart = freezeFrame ? 2 : 1;
     const std::uint8_t* const sizes = kEntrySizeRows[(freezeFrame ? 2 : 0) + (twoByteFuelTrim != 0 ? 1 : 0)];
     // The message's fields, and the padding among them, as every value starts: one move a PID.
-    PidValue head{};
-    head.mode = freezeFrame ? 2 : 1;
-    head.ecu = ecu;
-    head.timeStamp = timeStamp;
+    unsigned char head[kMessageFieldsSize] = {};
+    head[offsetof(PidValue, mode)] = freezeFrame ? 2 : 1;
+    head[offsetof(PidValue, ecu)] = ecu;
+    std::memcpy(head + offsetof(PidValue, timeStamp), &timeStamp, sizeof timeStamp);
 
     const std::uint8_t* entry = response + 1;
     const std::uint8_t* const end = response + length;
@@ -671,7 +672,7 @@ std::size_t decodePidResponse(PidValue (&values)[kMostPidEntries], const std::ui
         // The PID's row gives what PidInfo::init would: the entry's size and the conversion.
         const PidRow& row = rowOf(pid);
         const std::uint8_t* const data = entry + dataStart;
-        std::memcpy(value, &head, kMessageFieldsSize);
+        std::memcpy(value, head, kMessageFieldsSize);
         value->pid = pid;
         clearEntryFields(*value);
         if (isOneByteRow(row))
