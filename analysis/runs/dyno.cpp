@@ -568,12 +568,23 @@ struct CurveFits {
     std::vector<WindowFit> narrower; // one width narrower, for the bias of the width
 };
 
+// The fits of the curve's points, and those its peaks, its slip test and its extent are read
+// from: the widest windows the agreement of the widths allows, which are the surest at a peak
+// and at the ends (see adaptiveFits). The same where the width is given.
+struct PullFits {
+    CurveFits curve;
+    std::optional<CurveFits> peaks;
+
+    const CurveFits& forPeaks() const { return peaks ? *peaks : curve; }
+};
+
 // Fits the pull at full load, over the width given or widths chosen from its data, and fills
 // the result's noise and smoothing.
-CurveFits fitCurve(const Samples& samples, const PullFinding& pull, std::optional<double> smoothing,
-                   DynoResult& result)
+PullFits fitCurve(const Samples& samples, const PullFinding& pull, std::optional<double> smoothing,
+                  DynoResult& result)
 {
-    CurveFits curve;
+    PullFits fits;
+    CurveFits& curve = fits.curve;
     std::size_t& a = curve.a;
     std::size_t& b = curve.b;
     a = pull.begin;
@@ -594,18 +605,22 @@ CurveFits fitCurve(const Samples& samples, const PullFinding& pull, std::optiona
         curve.fits = fixedFits(samples, a, b, *smoothing, kDegree);
         curve.narrower = fixedFits(samples, a, b, *smoothing / kNarrowerRatio, kDegree);
         result.smoothing = {"fixed", *smoothing};
-        return curve;
+        return fits;
     }
     const double narrowest =
         std::max(kNarrowestSeconds, curve.perSecond > 0 ? kNarrowestIntervals / curve.perSecond : 0.0);
     const double widest = std::max(narrowest, std::min(kWidestShare * curveSeconds, kWidestSeconds));
-    curve.fits =
-        adaptiveFits(samples, a, b, curve.noise, narrowest, widest, kAgreement, kDegree, &curve.narrower);
+    AdaptiveFits chosen = adaptiveFits(samples, a, b, curve.noise, narrowest, widest, kAgreement, kDegree);
+    fits.peaks = curve;
+    fits.peaks->fits = std::move(chosen.agreeing);
+    fits.peaks->narrower = std::move(chosen.agreeingNarrower);
+    curve.fits = std::move(chosen.fits);
+    curve.narrower = std::move(chosen.narrower);
     std::vector<double> widths(curve.fits.size());
     for (std::size_t k = 0; k < curve.fits.size(); ++k)
         widths[k] = curve.fits[k].width;
     result.smoothing = {"adaptive", medianOf(widths)};
-    return curve;
+    return fits;
 }
 
 // The half-widths of a point's engine power and torque: what one standard deviation of the
@@ -896,6 +911,28 @@ void warnIfUnsure(const DynoResult& result, const CurveFits& curve, std::optiona
     quality.warning = quality.warning.empty() ? text : quality.warning + "; " + text;
 }
 
+// The result's curve from the fits that follow the bends, over the part of the pull that both
+// they and the widest windows support (`supported`, in time order): the widest windows are the
+// surer at the ends, and where the two disagree about an end the narrower fits' noise is not
+// shown either.
+void showFollowingFits(const Samples& samples, const CurveFits& curve, const Model* model,
+                       const std::vector<DynoPoint>& supported, DynoResult& result)
+{
+    DynoResult following;
+    fillCurve(samples, curve, model, curve.b, following);
+    std::vector<DynoPoint> own = following.curve;
+    if (model != nullptr)
+        trimUnsupported(own);
+    std::size_t first = supported.front().sample;
+    std::size_t last = supported.back().sample;
+    if (std::min(last, own.back().sample) >= std::max(first, own.front().sample) + kMinFitPoints) {
+        first = std::max(first, own.front().sample);
+        last = std::min(last, own.back().sample);
+    }
+    result.curve.assign(following.curve.begin() + static_cast<std::ptrdiff_t>(first - curve.a),
+                        following.curve.begin() + static_cast<std::ptrdiff_t>(last - curve.a + 1));
+}
+
 DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup& air,
                           std::optional<double> smoothing)
 {
@@ -912,21 +949,28 @@ DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup
     PullFinding pull;
     if (!findPull(samples, smoothing, result, pull))
         return result;
-    const CurveFits curve = fitCurve(samples, pull, smoothing, result);
+    const PullFits fits = fitCurve(samples, pull, smoothing, result);
+    const CurveFits& curve = fits.curve;
+    const CurveFits& widest = fits.forPeaks();
     const bool power = result.missing.empty();
     const Model model = power ? modelOf(car, result.airDensity, result.correctionFactor) : Model{};
-    const GripLost lost = fillCurve(samples, curve, power ? &model : nullptr, pull.end, result);
+    const GripLost lost = fillCurve(samples, widest, power ? &model : nullptr, pull.end, result);
     noteSlip(samples, pull, lost, result.quality);
-
+    // The points the widest windows support, from which the peaks are read.
+    std::vector<DynoPoint> supported = result.curve;
     if (power)
-        trimUnsupported(result.curve);
-    std::stable_sort(result.curve.begin(), result.curve.end(),
-                     [](const DynoPoint& x, const DynoPoint& y) { return x.rpm < y.rpm; });
+        trimUnsupported(supported);
+    if (fits.peaks)
+        showFollowingFits(samples, curve, power ? &model : nullptr, supported, result);
+    else
+        result.curve = supported;
+    const auto byRpm = [](const DynoPoint& x, const DynoPoint& y) { return x.rpm < y.rpm; };
+    std::stable_sort(result.curve.begin(), result.curve.end(), byRpm);
     if (!power)
         return result;
-
-    const PeakReading reading = readPeaks(result.curve, curve, model);
-    const PeakReplicates peaks = replicatePeaks(samples, curve, result.curve, reading, model);
+    std::stable_sort(supported.begin(), supported.end(), byRpm);
+    const PeakReading reading = readPeaks(supported, widest, model);
+    const PeakReplicates peaks = replicatePeaks(samples, widest, supported, reading, model);
     result.peakPower = PowerPeak{reading.kwValue * model.keep, reading.kwValue, reading.kwPeak.rpm,
                                  reading.kwPeak.atEnd};
     // The highest point of a noisy flat top stands above the top by the noise, and the replicates,
@@ -936,7 +980,7 @@ DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup
     const double nmValue = peaks.nm.empty() ? nmPeak.value : 2 * nmPeak.value - meanOf(peaks.nm);
     result.peakTorque = TorquePeak{nmValue * model.keep, nmValue, nmPeak.rpm, nmPeak.atEnd};
     result.uncertainty = uncertaintyOf(reading, peaks, result.quality.resolutionRpm);
-    warnIfUnsure(result, curve, smoothing, result.quality);
+    warnIfUnsure(result, widest, smoothing, result.quality);
     return result;
 }
 
