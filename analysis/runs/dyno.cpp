@@ -72,6 +72,14 @@ constexpr double kSupportShare = 0.01;
 // within it is warned about.
 constexpr double kPromisedShare = 0.02;
 
+// A bend of the trace below the torque peak is one a cubic across it cannot follow where its slope
+// steps by at least this share of the slope at the peak, by this many standard deviations of the
+// step; the windows after it then lean forward no further than this share of the window before
+// their sample (the forward lean of the agreeing fits).
+constexpr double kBendShare = 0.1;
+constexpr double kBendZ = 4;
+constexpr double kLeastLead = 0.2;
+
 // The smoothed engine speed counts as rising above this rate. A step of one quantum inside the
 // fit window moves the fitted slope by about 1.5 quanta per window width, so twice that is
 // still no rise; 20 rpm/s is far below any pull (a heavy car in top gear rises 150 rpm/s).
@@ -719,6 +727,10 @@ struct PeakReading {
     std::vector<double> rpms;
     std::vector<double> kws;
     std::vector<double> nms;
+    // The torque peak's own engine speeds, and its points fitted again past a bend (see
+    // leanPastBend), by their place in `used`.
+    std::vector<double> nmRpms;
+    std::vector<std::pair<std::size_t, WindowFit>> leaned;
     double kwShare = 0;
     double nmShare = 0;
     PeakFound kwPeak;
@@ -728,7 +740,63 @@ struct PeakReading {
     double kwValue = 0; // the power peak of no width
 };
 
-PeakReading readPeaks(const std::vector<DynoPoint>& curve, const CurveFits& fits, const Model& model)
+// Boost arriving within a few tenths of a second just below the torque peak is a bend a cubic
+// across it cannot follow: a centred window that takes it in rings above the plateau after it, by
+// a share of the rise that no narrower width takes out. The bend is placed where the slope of the
+// fits that follow the bends rises fastest, within the top point's window before it. Where the
+// slope clearly steps there, each point after the bend whose window takes it in is fitted again
+// over a window of the same width that leans forward to open at the bend.
+void leanPastBend(const Samples& samples, const CurveFits& fits, const CurveFits& following, const Model& model,
+                  const std::vector<std::size_t>& sampleOf, PeakReading& reading)
+{
+    const std::size_t top = reading.nmPeak.lo;
+    const std::size_t topSample = sampleOf[top];
+    const WindowFit& atTop = fits.fits[topSample - fits.a];
+    const double from = samples[topSample].seconds - atTop.width;
+    double steepest = 0;
+    std::size_t bendAt = 0;
+    for (std::size_t i = std::max(topSample, following.a + 1) - 1; i > following.a && samples[i].seconds >= from;
+         --i) {
+        const double dt = samples[i + 1].seconds - samples[i - 1].seconds;
+        const double rise =
+            dt > 0 ? (following.fits[i + 1 - following.a].fit.slope - following.fits[i - 1 - following.a].fit.slope) / dt
+                   : 0;
+        if (rise > steepest) {
+            steepest = rise;
+            bendAt = i;
+        }
+    }
+    if (steepest <= 0)
+        return;
+    const double bend = samples[bendAt].seconds;
+    std::size_t lo = bendAt;
+    std::size_t hi = bendAt;
+    while (lo > fits.a && samples[lo - 1].seconds >= bend - atTop.width / 2)
+        --lo;
+    while (hi < fits.b && samples[hi].seconds <= bend + atTop.width / 2)
+        ++hi;
+    const SlopeStep step = slopeStepAt(samples, lo, hi, bend, fits.noise);
+    if (step.step < kBendShare * atTop.fit.slope || step.z < kBendZ)
+        return;
+    for (std::size_t k = 0; k < sampleOf.size(); ++k) {
+        const std::size_t i = sampleOf[k];
+        const WindowFit& window = fits.fits[i - fits.a];
+        if (samples[i].seconds <= bend || samples[window.lo].seconds >= bend)
+            continue;
+        const double lead = std::clamp((samples[i].seconds - bend) / window.width, kLeastLead, 0.5);
+        WindowFit leaned = SlidingFit(samples, fits.a, fits.b, window.width, kDegree, lead).at(i);
+        reading.nmRpms[k] = leaned.fit.value;
+        reading.nms[k] = model.at(leaned.fit.value, leaned.fit.slope).engineNm;
+        reading.leaned.emplace_back(k, std::move(leaned));
+    }
+    if (!reading.leaned.empty())
+        reading.nmPeak = peakOf(reading.nmRpms, reading.nms, reading.nmShare);
+}
+
+// The peaks; the torque peak read past a bend below it where the fits that follow the bends
+// (`following`, none where the width is given) show one.
+PeakReading readPeaks(const Samples& samples, const std::vector<DynoPoint>& curve, const CurveFits& fits,
+                      const CurveFits* following, const Model& model)
 {
     PeakReading reading;
     reading.used = supportedPoints(curve);
@@ -739,11 +807,13 @@ PeakReading readPeaks(const std::vector<DynoPoint>& curve, const CurveFits& fits
     std::vector<double> rpmsBelow(count);
     std::vector<double> kwsBelow(count);
     std::vector<double> nmsBelow(count);
+    std::vector<std::size_t> sampleOf(count);
     for (std::size_t k = 0; k < count; ++k) {
         const DynoPoint& point = curve[reading.used[k]];
         reading.rpms[k] = point.rpm;
         reading.kws[k] = point.engineKw;
         reading.nms[k] = point.engineNm;
+        sampleOf[k] = point.sample;
         const Fit& below = fits.narrower[point.sample - fits.a].fit;
         const Model::Out out = model.at(below.value, below.slope);
         rpmsBelow[k] = below.value;
@@ -759,6 +829,9 @@ PeakReading readPeaks(const std::vector<DynoPoint>& curve, const CurveFits& fits
     reading.nmShare = peakShare(reading.nms[nmTop], curve[reading.used[nmTop]].engineNmBand);
     reading.kwPeak = peakOf(reading.rpms, reading.kws, reading.kwShare);
     reading.nmPeak = peakOf(reading.rpms, reading.nms, reading.nmShare);
+    reading.nmRpms = reading.rpms;
+    if (following != nullptr)
+        leanPastBend(samples, fits, *following, model, sampleOf, reading);
     reading.kwBelow = peakOf(rpmsBelow, kwsBelow, reading.kwShare);
     reading.nmBelow = peakOf(rpmsBelow, nmsBelow, reading.nmShare);
     // A power peak is a smooth maximum, where the fits' bias grows with the fourth power of their
@@ -820,10 +893,17 @@ PeakReplicates replicatePeaks(const Samples& samples, const CurveFits& curve,
         rpmSet.resize(near.size());
         valueSet.resize(near.size());
         for (std::size_t k = 0; k < near.size(); ++k) {
-            const WindowFit& window = from[points[reading.used[near[k]]].sample - a];
-            const Fit change = perturbation.change(window);
-            const Model::Out out = model.at(window.fit.value + change.value, window.fit.slope + change.slope);
-            rpmSet[k] = window.fit.value + change.value;
+            const WindowFit* window = &from[points[reading.used[near[k]]].sample - a];
+            if (torque) {
+                const auto leaned = std::lower_bound(
+                    reading.leaned.begin(), reading.leaned.end(), near[k],
+                    [](const std::pair<std::size_t, WindowFit>& x, std::size_t place) { return x.first < place; });
+                if (leaned != reading.leaned.end() && leaned->first == near[k])
+                    window = &leaned->second;
+            }
+            const Fit change = perturbation.change(*window);
+            const Model::Out out = model.at(window->fit.value + change.value, window->fit.slope + change.slope);
+            rpmSet[k] = window->fit.value + change.value;
             valueSet[k] = torque ? out.engineNm : out.engineKw;
         }
         return peakOf(rpmSet, valueSet, share);
@@ -872,8 +952,8 @@ PeakUncertainty uncertaintyOf(const PeakReading& reading, const PeakReplicates& 
                           kFloorShare * nmPeak.value);
     u.torqueRpm =
         combined(halfWidth(peaks.nmRpm, nmPeak.rpm), bias(nmPeak.rpm, reading.nmBelow.rpm), resolutionRpm);
-    const std::vector<double>& rpms = reading.rpms;
-    const auto flatness = [&](const std::vector<double>& values, const PeakFound& peak, double half) {
+    const auto flatness = [](const std::vector<double>& rpms, const std::vector<double>& values,
+                             const PeakFound& peak, double half) {
         std::size_t lo = peak.lo;
         std::size_t hi = peak.hi;
         while (lo > 0 && values[lo - 1] >= peak.value - half)
@@ -882,8 +962,8 @@ PeakUncertainty uncertaintyOf(const PeakReading& reading, const PeakReplicates& 
             ++hi;
         return std::max(peak.rpm - rpms[lo], rpms[hi] - peak.rpm);
     };
-    u.powerRpm = std::max(u.powerRpm, flatness(reading.kws, kwPeak, u.engineKw));
-    u.torqueRpm = std::max(u.torqueRpm, flatness(reading.nms, nmPeak, u.engineNm));
+    u.powerRpm = std::max(u.powerRpm, flatness(reading.rpms, reading.kws, kwPeak, u.engineKw));
+    u.torqueRpm = std::max(u.torqueRpm, flatness(reading.nmRpms, reading.nms, nmPeak, u.engineNm));
     return u;
 }
 
@@ -969,7 +1049,7 @@ DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup
     if (!power)
         return result;
     std::stable_sort(supported.begin(), supported.end(), byRpm);
-    const PeakReading reading = readPeaks(supported, widest, model);
+    const PeakReading reading = readPeaks(samples, supported, widest, fits.peaks ? &curve : nullptr, model);
     const PeakReplicates peaks = replicatePeaks(samples, widest, supported, reading, model);
     result.peakPower = PowerPeak{reading.kwValue * model.keep, reading.kwValue, reading.kwPeak.rpm,
                                  reading.kwPeak.atEnd};

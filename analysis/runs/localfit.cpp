@@ -65,6 +65,46 @@ bool solve(const std::array<std::array<double, N>, N>& m, const std::array<doubl
 
 } // namespace
 
+SlopeStep slopeStepAt(const Samples& samples, std::size_t lo, std::size_t hi, double bend, double noise)
+{
+    constexpr std::size_t kTerms = 5; // a cubic and the hinge
+    SlopeStep out;
+    if (hi < lo + kTerms + 2 || noise <= 0)
+        return out;
+    const double width = samples[hi - 1].seconds - samples[lo].seconds;
+    if (width <= 0)
+        return out;
+    const auto basis = [&](std::size_t j) {
+        const double u = (samples[j].seconds - bend) / width;
+        return std::array<double, kTerms>{1, u, u * u, u * u * u, std::max(0.0, u)};
+    };
+    std::array<std::array<double, kTerms>, kTerms> m{};
+    for (std::size_t j = lo; j < hi; ++j) {
+        const std::array<double, kTerms> x = basis(j);
+        for (std::size_t r = 0; r < kTerms; ++r)
+            for (std::size_t c = 0; c < kTerms; ++c)
+                m[r][c] += x[r] * x[c];
+    }
+    // The hinge's coefficient is Σ g·x_j·y_j with g = m⁻¹·e₄; its weights sum to nothing, so the
+    // values are taken about the first sample's.
+    std::array<std::array<double, kTerms>, 1> g{};
+    if (!solveEach<kTerms, 1>(m, {std::array<double, kTerms>{0, 0, 0, 0, 1}}, g))
+        return out;
+    double step = 0;
+    double squares = 0;
+    for (std::size_t j = lo; j < hi; ++j) {
+        const std::array<double, kTerms> x = basis(j);
+        double weight = 0;
+        for (std::size_t k = 0; k < kTerms; ++k)
+            weight += g[0][k] * x[k];
+        step += weight * (samples[j].value - samples[lo].value);
+        squares += weight * weight;
+    }
+    out.step = step / width;
+    out.z = squares > 0 ? std::abs(step) / (noise * std::sqrt(squares)) : 0;
+    return out;
+}
+
 template <std::size_t D>
 PolynomialSums<D> PolynomialSums<D>::about(double shift) const
 {

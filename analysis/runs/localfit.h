@@ -148,6 +148,16 @@ struct AdaptiveFits {
 AdaptiveFits adaptiveFits(const Samples& samples, std::size_t begin, std::size_t end, double noise,
                           double narrowest, double widest, double agreement, std::size_t degree);
 
+// The step of a trace's slope at the time `bend` (per second) that a cubic over the samples
+// [lo, hi) with a hinge there finds, and that step over its standard deviation at the noise
+// `noise` (both 0 where the samples cannot carry the hinge).
+struct SlopeStep {
+    double step = 0;
+    double z = 0;
+};
+
+SlopeStep slopeStepAt(const Samples& samples, std::size_t lo, std::size_t hi, double bend, double noise);
+
 // The spread of the samples about the smooth trace they follow, as differenceNoise finds it, for
 // each sample in [begin, end) over the samples within `reach` of it either side: the noise of a
 // recording changes along it, since the rounding of the times to whole ticks is noise in
