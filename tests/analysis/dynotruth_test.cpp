@@ -196,6 +196,33 @@ TEST(DynoAgainstTruth, ThePeaksHaveNoBiasOverNoiseDraws)
     }
 }
 
+// Boost arriving within a few tenths of a second just below the torque peak: a fit across that
+// bend rings above the plateau after it. Over many draws of such a pull (second gear, ±2 rpm,
+// 60 ticks a second) the torque peak is within ±2 % in at least nine draws of ten, unbiased, and
+// its truth inside the stated uncertainty; the few draws of the test seeds cannot show a rate.
+TEST(DynoAgainstTruth, ATorquePeakJustAboveASteepOnsetOfBoostIsWithinTwoPercentInNineDrawsOfTen)
+{
+    const auto turbo = std::find_if(cases().begin(), cases().end(),
+                                    [](const TruthCase& c) { return c.name == "HatchbackSecondTurbo"; });
+    ASSERT_NE(turbo, cases().end());
+    constexpr int kFirst = 4001;
+    constexpr int kCount = 80;
+    int within = 0;
+    int inside = 0;
+    double mean = 0;
+    double worst = 0;
+    for (int seed = kFirst; seed < kFirst + kCount; ++seed) {
+        const Errors e = errorsOf(*turbo, static_cast<std::uint64_t>(seed));
+        within += static_cast<int>(std::abs(e.nm) <= 0.02);
+        inside += static_cast<int>(e.nmInside);
+        mean += e.nm / kCount;
+        worst = std::max(worst, std::abs(e.nm));
+    }
+    EXPECT_GE(within, 0.9 * kCount) << within << " of " << kCount << " within ±2 %, worst " << 100 * worst << " %";
+    EXPECT_LE(std::abs(mean), 0.005) << "torque " << 100 * mean << " %";
+    EXPECT_GE(inside, 0.95 * kCount) << inside << " of " << kCount;
+}
+
 SimSetup endsSetup(double toRpm)
 {
     TruthCase c{"PeakyEnds", hatchback(), peakyEngine(), 1.35, 2500, toRpm, 20, 100, 2};
