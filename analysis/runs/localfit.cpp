@@ -416,6 +416,108 @@ std::vector<std::size_t> evenedOut(const std::vector<std::size_t>& chosen)
     return settled;
 }
 
+// Where boost arrives the rise rate changes within a fraction of a second, and a window that
+// takes the whole change in follows neither side of it: each sample's widest window is capped
+// there, from the change of the rise rate that narrow probe fits read about it.
+// The probe fits' width: narrow enough to see a bend of a few tenths of a second.
+constexpr double kProbeSeconds = 0.6;
+// The change of the probes' slope is read over this span about each sample.
+constexpr double kBendSpan = 0.3;
+// A change counts as a bend only beyond this many standard deviations of what the noise makes
+// of it: the smooth curvature of any torque curve and the noise of a rough pull stay below it.
+constexpr double kBendSigmas = 8;
+// The cap is this share of the time the rise takes to change by the pull's typical rise rate
+// at the rate of change found: a cubic follows a bend over about that time.
+constexpr double kBendShare = 1.8;
+// No cap is narrower than the window whose slope scatters by this share of the typical rise
+// rate: a narrower one would trade the bend's bias for as much noise.
+constexpr double kBendScatter = 0.015;
+// No sample within this share of a probe's width of either end of the pull is given a cap:
+// the probes slide there and their slopes change with the sliding, not with the trace.
+constexpr double kBendEdgeShare = 0.5;
+
+// The probe fits about each sample and the median of their rise rates.
+std::vector<WindowFit> probeFits(const Samples& samples, std::size_t begin, std::size_t end,
+                                 std::size_t degree, double& typical)
+{
+    SlidingFit probe(samples, begin, end, kProbeSeconds, degree);
+    std::vector<WindowFit> fits(end - begin);
+    std::vector<double> rates(end - begin);
+    for (std::size_t i = begin; i < end; ++i) {
+        fits[i - begin] = probe.at(i);
+        rates[i - begin] = std::abs(fits[i - begin].fit.slope);
+    }
+    const auto middle = rates.begin() + static_cast<std::ptrdiff_t>(rates.size() / 2);
+    std::nth_element(rates.begin(), middle, rates.end());
+    typical = *middle;
+    return fits;
+}
+
+// Each sample's cap (see kBendSigmas and kBendShare): the widest window that may hold it;
+// infinite where the trace does not bend. `local` is the noise about each sample.
+std::vector<double> bendCaps(const Samples& samples, std::size_t begin, std::size_t end,
+                             const std::vector<double>& local, std::size_t degree)
+{
+    std::vector<double> caps(end - begin, std::numeric_limits<double>::infinity());
+    double typical = 0;
+    const std::vector<WindowFit> fits = probeFits(samples, begin, end, degree, typical);
+    if (!(typical > 0))
+        return caps;
+    const double first = samples[begin].seconds + kBendEdgeShare * kProbeSeconds;
+    const double last = samples[end - 1].seconds - kBendEdgeShare * kProbeSeconds;
+    std::size_t lo = begin;
+    std::size_t hi = begin;
+    for (std::size_t i = begin; i < end; ++i) {
+        while (samples[lo].seconds < samples[i].seconds - kBendSpan / 2)
+            ++lo;
+        while (hi + 1 < end && samples[hi + 1].seconds <= samples[i].seconds + kBendSpan / 2)
+            ++hi;
+        const double span = samples[hi].seconds - samples[lo].seconds;
+        if (span <= 0 || samples[lo].seconds < first || samples[hi].seconds > last)
+            continue;
+        const double change = std::abs(fits[hi - begin].fit.slope - fits[lo - begin].fit.slope) / span;
+        // The slope of each probe scatters by sd; the change is the difference of two of them.
+        const double sd = local[i - begin] * std::sqrt(fits[i - begin].slopeVariance);
+        if (change <= kBendSigmas * std::sqrt(2.0) * sd / span)
+            continue;
+        // The slope of a window of w seconds scatters as w^-1.5 (see kBendScatter).
+        const double floor = kProbeSeconds * std::pow(sd / (kBendScatter * typical), 2.0 / 3);
+        caps[i - begin] = std::max(floor, kBendShare * typical / change);
+    }
+    return caps;
+}
+
+// Lowers each sample's chosen width (an index into widths) until its window, with its lead and
+// slid inside [begin, end) as the sliding fits slide it, holds no sample whose cap is narrower.
+// From the widest down, each width's windows counted against a running count of the samples
+// capped below it, so that the work stays linear in the samples for each width.
+void keepOffBends(const Samples& samples, std::size_t begin, std::size_t end, const std::vector<double>& caps,
+                  const std::vector<double>& widths, double lead, std::vector<std::size_t>& chosen)
+{
+    const double first = samples[begin].seconds;
+    const double last = samples[end - 1].seconds;
+    std::vector<std::size_t> capped(end - begin + 1, 0);
+    for (std::size_t k = widths.size(); k-- > 1;) {
+        const double width = widths[k];
+        for (std::size_t j = begin; j < end; ++j)
+            capped[j - begin + 1] = capped[j - begin] + (caps[j - begin] < width ? 1 : 0);
+        if (capped[end - begin] == 0)
+            continue;
+        std::size_t lo = begin;
+        std::size_t hi = begin;
+        for (std::size_t i = begin; i < end; ++i) {
+            const double from = std::max(first, std::min(samples[i].seconds - lead * width, last - width));
+            while (lo < end && samples[lo].seconds < from)
+                ++lo;
+            hi = std::max(hi, lo);
+            while (hi < end && samples[hi].seconds <= from + width)
+                ++hi;
+            if (chosen[i - begin] == k && capped[hi - begin] > capped[lo - begin])
+                chosen[i - begin] = k - 1;
+        }
+    }
+}
+
 } // namespace
 
 std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, std::size_t end, double noise,
@@ -434,10 +536,14 @@ std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, s
     std::vector<double> local = localNoise(samples, begin, end, kNoiseReach);
     for (double& sigma : local)
         sigma = std::max(sigma, noise);
+    const std::vector<double> caps = bendCaps(samples, begin, end, local, degree);
+    const bool bends = std::any_of(caps.begin(), caps.end(), [](double cap) { return std::isfinite(cap); });
     for (std::size_t d = 0; d < kLeads.size(); ++d) {
-        const std::vector<std::size_t> settled =
+        std::vector<std::size_t> settled =
             evenedOut(agreeingWidths(samples, begin, end, widths, noise, local, agreement, degree,
                                      kLeads[d]));
+        if (bends)
+            keepOffBends(samples, begin, end, caps, widths, kLeads[d], settled);
         std::vector<SlidingFit> levels;
         for (double width : widths)
             levels.emplace_back(samples, begin, end, width, degree, kLeads[d]);
