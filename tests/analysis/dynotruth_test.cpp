@@ -30,10 +30,6 @@ struct TruthCase {
     std::uint32_t ticks;
     double noise;
     double dropOut = 0;
-    // Torque that rises by half within a few hundred rpm in a low gear, where the engine passes
-    // the bend in a few tenths of a second: the curve bends there faster than the samples can
-    // follow, and only the peaks are held to their targets.
-    bool steepOnset = false;
 };
 
 SimSetup setupOf(const TruthCase& c, std::uint64_t seed)
@@ -61,7 +57,7 @@ const std::vector<TruthCase>& cases()
         {"HatchbackThirdPeakyNoise10", hatchback(), peakyEngine(), 1.35, 2500, 7000, 20, 100, 10},
         {"HatchbackThirdPeakyNoise20", hatchback(), peakyEngine(), 1.35, 2500, 7000, 20, 100, 20},
         {"HatchbackFourthPeakyNoise2", hatchback(), peakyEngine(), 1.0, 2500, 6800, 20, 100, 2},
-        {"HatchbackSecondTurbo", hatchback(), turboEngine(), 1.95, 1800, 6200, 20, 60, 2, 0, true},
+        {"HatchbackSecondTurbo", hatchback(), turboEngine(), 1.95, 1800, 6200, 20, 60, 2},
         {"HatchbackThirdTurbo10PerSecond", hatchback(), turboEngine(), 1.35, 1800, 6200, 10, 100, 2},
         {"HatchbackThirdFlat25PerSecond", hatchback(), flatEngine(), 1.35, 1800, 6000, 25, 60, 5},
         {"HatchbackThirdFlatDropOuts", hatchback(), flatEngine(), 1.35, 1800, 6000, 20, 100, 2, 0.15},
@@ -165,11 +161,11 @@ TEST(DynoAgainstTruth, TheUncertaintyOfThePeaksHoldsTheTruth)
 }
 
 // The curve follows the engine: RMS within 2 % and its worst point within 5 % at noise up to
-// ±5 rpm (but where boost arrives within a few tenths of a second), a turbo's onset included.
+// ±5 rpm, a turbo whose boost arrives within a few tenths of a second in a low gear included.
 TEST(DynoAgainstTruth, TheCurveFollowsTheEngineTorque)
 {
     for (const TruthCase& c : cases()) {
-        if (c.noise > 5 || c.steepOnset)
+        if (c.noise > 5)
             continue;
         for (int seed = 1; seed <= kSeeds; ++seed) {
             const Errors e = errorsOf(c, static_cast<std::uint64_t>(seed));
