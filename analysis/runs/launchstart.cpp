@@ -12,7 +12,9 @@ constexpr double kKmhPerMetrePerSecond = 3.6;
 
 // The launches of the model: a take-up of up to kLongestTakeupSeconds (a clutch let in hard or a
 // tyre loading up takes 0.1 to 0.3 s; a launch whose drive comes in more slowly is placed late by
-// up to half the excess), an acceleration of up to
+// up to half the excess, and outside its stated uncertainty: whole km/h seldom tell its take-up
+// from a shorter one, and a model that allowed it would state every start wider, by a quarter of
+// what it adds), an acceleration of up to
 // kHighestKmhPerSecond (2.8 g), a start before the first moving reading and at most
 // kLookBackSeconds before the last 0 km/h reading ahead of it (a 0 says only that the car was below
 // half a km/h: it may have been moving for a while already; where samples were lost, the gap
