@@ -11,10 +11,10 @@ namespace {
 constexpr double kKmhPerMetrePerSecond = 3.6;
 
 // The launches of the model: a take-up of up to kLongestTakeupSeconds (a clutch let in hard or a
-// tyre loading up takes 0.1 to 0.3 s; a launch whose drive comes in more slowly is placed late by
-// up to half the excess, and outside its stated uncertainty: whole km/h seldom tell its take-up
-// from a shorter one, and a model that allowed it would state every start wider, by a quarter of
-// what it adds), an acceleration of up to
+// tyre loading up takes 0.1 to 0.3 s, a gentle clutch longer; a model that stopped at 0.3 s
+// would state the starts of the gentle ones too narrow, placing them late by up to half the
+// excess and outside their uncertainty, so it allows 0.4 s at the price of a wider start for
+// every launch the first readings cannot tell from such a take-up), an acceleration of up to
 // kHighestKmhPerSecond (2.8 g), a start before the first moving reading and at most
 // kLookBackSeconds before the last 0 km/h reading ahead of it (a 0 says only that the car was below
 // half a km/h: it may have been moving for a while already; where samples were lost, the gap
@@ -22,7 +22,7 @@ constexpr double kKmhPerMetrePerSecond = 3.6;
 // Starts and take-ups are tried on grids of these steps; the spread of the starts allowed is
 // widened by a step of its grid, so that it holds a true start between two of its points, and by
 // kModelSeconds for a launch whose acceleration drifts over the window where the model's is even.
-constexpr double kLongestTakeupSeconds = 0.3;
+constexpr double kLongestTakeupSeconds = 0.4;
 constexpr double kTakeupStepSeconds = 0.01;
 constexpr double kStartStepSeconds = 0.002;
 constexpr double kLookBackSeconds = 0.8;

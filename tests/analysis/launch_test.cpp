@@ -392,6 +392,32 @@ TEST(LaunchTimingTest, LaunchesTheReadingsCannotTellApartAreBothHeldByTheStatedU
     }
 }
 
+// A gentle clutch takes up the drive over 0.4 s, longer than a hard launch's 0.1-0.3 s. Its
+// first readings look like those of a later launch with a shorter take-up, and the stated
+// uncertainty of the start must hold its true start all the same.
+TEST(LaunchTimingTest, TheStartOfAGentleTakeUpIsHeldByItsUncertainty)
+{
+    const struct {
+        const char* name;
+        LaunchSetup setup;
+    } cars[] = {
+        {"compact", testsupport::compactCar()},
+        {"sports car", testsupport::sportsCar()},
+        {"heavy van", testsupport::heavyVan()},
+    };
+    for (const auto& [name, setup] : cars) {
+        const Launch launch(withTakeup(setup, Takeup::Linear, 0.4));
+        for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(std::string(name) + ", seed " + std::to_string(seed));
+            const Sampling sampling{seed % 2 == 0 ? 60u : 100u, 20, 1, 0, 0, 1.5, 0.013 * seed, seed};
+            const LaunchRecording rec = testsupport::recordLaunch(launch, sampling);
+            const AccelerationResult result = analyseAcceleration(rec.samples, false);
+            ASSERT_TRUE(result.timed());
+            EXPECT_NEAR(result.startSeconds, rec.motionZero + launch.movingFrom(), result.startUncertaintySeconds);
+        }
+    }
+}
+
 // Samples lost around the start, and the first readings after the gap thrown up by wheelspin (the
 // driven wheels, which the speed is read from, turning faster than the car moves, the excess
 // dying away as the tyres bite): the launch model explains them only with the readings widened
