@@ -46,6 +46,12 @@ constexpr std::size_t kDegree = 3;
 constexpr double kNarrowerRatio = 1.25;
 constexpr double kBiasPerDifference = 1.7;
 constexpr double kExtrapolation = kNarrowerRatio * kNarrowerRatio * kNarrowerRatio * kNarrowerRatio - 1;
+// Where the trace bends more than a window's cubic can follow (next to boost arriving, at an end
+// of the pull) its bias follows no such law, and shows instead against a narrow probe fit of this
+// width: the part of their difference beyond this many of the probe's own standard deviations is
+// bias the point's band holds too.
+constexpr double kBiasProbeSeconds = 0.9;
+constexpr double kBiasProbeSigmas = 2;
 // The spread of the replicates and the bias of the width leave out what the peak finding
 // itself misses (a torque curve's corner, the sampling's own timing): the half-widths are this
 // much wider than the two combined, and never below this share of the peak.
@@ -566,6 +572,7 @@ struct CurveFits {
     double perSecond = 0; // samples a second
     std::vector<WindowFit> fits;
     std::vector<WindowFit> narrower; // one width narrower, for the bias of the width
+    std::vector<WindowFit> probes;   // of kBiasProbeSeconds where the widths are chosen, else none
 };
 
 // Fits the pull at full load, over the width given or widths chosen from its data, and fills
@@ -605,13 +612,34 @@ CurveFits fitCurve(const Samples& samples, const PullFinding& pull, std::optiona
     for (std::size_t k = 0; k < curve.fits.size(); ++k)
         widths[k] = curve.fits[k].width;
     result.smoothing = {"adaptive", medianOf(widths)};
+    curve.probes = fixedFits(samples, a, b, std::max(kBiasProbeSeconds, narrowest), kDegree);
     return curve;
+}
+
+// What the probe's power and torque differ from the fit's beyond kBiasProbeSigmas of the probe's
+// own scatter (see kBiasProbeSeconds); 0 where they do not.
+struct ProbeExcess {
+    double engineKw = 0;
+    double engineNm = 0;
+};
+
+ProbeExcess probeExcess(const Model& model, const WindowFit& probe, const Model::Out& out, double noise)
+{
+    const Model::Out at = model.at(probe.fit.value, probe.fit.slope);
+    const Model::Out bySlope =
+        model.at(probe.fit.value, probe.fit.slope + noise * std::sqrt(probe.slopeVariance));
+    const auto excess = [](double probed, double fitted, double scatter) {
+        return std::max(0.0, std::abs(probed - fitted) - kBiasProbeSigmas * std::abs(scatter));
+    };
+    return {excess(at.engineKw, out.engineKw, bySlope.engineKw - at.engineKw),
+            excess(at.engineNm, out.engineNm, bySlope.engineNm - at.engineNm)};
 }
 
 // The half-widths of a point's engine power and torque: what one standard deviation of the
 // fit's value and of its slope does to them, and what the width may cost (the bias its fit
-// shows against the fit one width narrower).
-void fillBands(const Model& model, const WindowFit& window, const Fit& below, double noise, DynoPoint& point)
+// shows against the fit one width narrower, and against the probe where there is one).
+void fillBands(const Model& model, const WindowFit& window, const Fit& below, const WindowFit* probe,
+               double noise, DynoPoint& point)
 {
     const Fit& fit = window.fit;
     const Model::Out out = model.at(fit.value, fit.slope);
@@ -624,6 +652,11 @@ void fillBands(const Model& model, const WindowFit& window, const Fit& below, do
     point.engineNmBand = std::hypot(kCoverage * std::hypot(bySlope.engineNm - out.engineNm,
                                                            byValue.engineNm - out.engineNm),
                                     kBiasPerDifference * (byWidth.engineNm - out.engineNm));
+    if (probe != nullptr) {
+        const ProbeExcess beyond = probeExcess(model, *probe, out, noise);
+        point.engineKwBand = std::hypot(point.engineKwBand, beyond.engineKw);
+        point.engineNmBand = std::hypot(point.engineNmBand, beyond.engineNm);
+    }
 }
 
 // Where the car would have to accelerate faster than tyres grip: the first sample of the curve
@@ -664,7 +697,8 @@ GripLost fillCurve(const Samples& samples, const CurveFits& curve, const Model* 
         const Model::Out rawOut = model->at(samples[i].value, raw[i - curve.a]);
         point.rawEngineKw = rawOut.engineKw;
         point.rawEngineNm = rawOut.engineNm;
-        fillBands(*model, window, curve.narrower[i - curve.a].fit, curve.noise, point);
+        const WindowFit* probe = curve.probes.empty() ? nullptr : &curve.probes[i - curve.a];
+        fillBands(*model, window, curve.narrower[i - curve.a].fit, probe, curve.noise, point);
         if (out.acceleration > kMaxGripAcceleration && lost.at == none)
             lost.at = i;
         if (lost.at != none)
