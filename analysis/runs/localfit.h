@@ -127,9 +127,11 @@ std::vector<WindowFit> fixedFits(const Samples& samples, std::size_t begin, std:
 // A width is not taken either where its window's residuals stand clearly above the noise of
 // the samples about it (a bend the polynomial cannot follow). Narrow windows where the trace
 // bends sharply, wide ones where it is smooth or noisy: the amount of smoothing chosen from the
-// data alone. The widths so chosen are evened out over a few neighbouring samples. Windows are
-// chosen so centred, leaning back and leaning forward; a sample takes a leaning one where that
-// reaches wider and surer, beside a sharp bend. With `narrower`, also the fits one width
+// data alone. The widths so chosen are evened out over a few neighbouring samples, and then
+// narrowed where a window would take in a sample at which the rise rate changes far faster than
+// the noise explains (boost arriving) and is wider than such a bend lets a cubic follow. Windows
+// are chosen so centred, leaning back and leaning forward; a sample takes a leaning one where
+// that reaches wider and surer, beside a sharp bend. With `narrower`, also the fits one width
 // narrower (of the same lean) everywhere, from which a caller can tell what the width costs in
 // bias.
 std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, std::size_t end, double noise,
