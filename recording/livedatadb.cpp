@@ -61,35 +61,56 @@ LiveDataListener::LiveDataListener() noexcept
 
 void LiveDataListener::onCurrentData(const PidValue* value)
 {
-    if (destFile_ == nullptr || value == nullptr)
-        return;
-    // The line is formatted straight into the destination's buffer.
-    destFile_->writeFormatted(kLineRoom, [&](char* at) {
-        at = sampleCounter_.put(at);
-        *at++ = ',';
-        const PidColumn& column = pidColumns_[value->pid];
-        std::memcpy(at, column.text.data(), column.text.size());
-        at += column.length;
-        if (const std::size_t rawBytes = column.rawBytes; rawBytes > 0) {
-            *at++ = '0';
-            *at++ = 'x';
-            for (std::size_t i = 0; i < rawBytes && i < sizeof value->metricText; ++i) {
-                std::memcpy(at, kHexPairs[static_cast<std::uint8_t>(value->metricText[i])].data(), 2);
-                at += 2;
-            }
-            *at++ = ',';
-        } else {
-            at = putField(at, value->metricText, value->metricLength);
-            *at++ = ',';
-            // Without an English value the decoder leaves its text empty.
-            if (value->hasEnglish != 0)
-                at = putField(at, value->englishText, value->englishLength);
+    if (value != nullptr)
+        onCurrentDataValues(value, 1);
+}
+
+[[gnu::always_inline]] inline char* LiveDataListener::putLine(char* at, const PidValue& value) noexcept
+{
+    at = sampleCounter_.put(at);
+    *at++ = ',';
+    const PidColumn& column = pidColumns_[value.pid];
+    std::memcpy(at, column.text.data(), column.text.size());
+    at += column.length;
+    if (const std::size_t rawBytes = column.rawBytes; rawBytes > 0) {
+        *at++ = '0';
+        *at++ = 'x';
+        for (std::size_t i = 0; i < rawBytes && i < sizeof value.metricText; ++i) {
+            std::memcpy(at, kHexPairs[static_cast<std::uint8_t>(value.metricText[i])].data(), 2);
+            at += 2;
         }
-        *at++ = '\r';
-        *at++ = '\n';
+        *at++ = ',';
+    } else {
+        at = putField(at, value.metricText, value.metricLength);
+        *at++ = ',';
+        // Without an English value the decoder leaves its text empty.
+        if (value.hasEnglish != 0)
+            at = putField(at, value.englishText, value.englishLength);
+    }
+    *at++ = '\r';
+    *at++ = '\n';
+    sampleCounter_.next();
+    return at;
+}
+
+void LiveDataListener::onCurrentDataValues(const PidValue* values, std::size_t count)
+{
+    if (destFile_ == nullptr)
+        return;
+    // More values than a response holds come in pieces of as many.
+    if (count > kMostPidEntries) [[unlikely]] {
+        for (; count > kMostPidEntries; count -= kMostPidEntries, values += kMostPidEntries)
+            onCurrentDataValues(values, kMostPidEntries);
+    }
+    // The lines of a response are formatted straight into the destination's buffer, which is
+    // asked once for the room of the most lines a response gives.
+    constexpr std::size_t kRoom = kMostPidEntries * kLineRoom;
+    static_assert(kRoom <= OutputFile::kBufferSize / 4);
+    destFile_->writeFormatted(kRoom, [&](char* at) {
+        for (const PidValue* value = values; value != values + count; ++value)
+            at = putLine(at, *value);
         return at;
     });
-    sampleCounter_.next();
 }
 
 LiveDataDb::LiveDataDb(MessageSink& sink) : Db(sink)
@@ -120,8 +141,7 @@ bool LiveDataDb::exportToCsv(Recording& source, const Destination& destination)
         finished = runGuarded([&] {
             std::span<const RecvFrame> chunk;
             while (reader.nextChunk(chunk))
-                for (const RecvFrame& frame : chunk)
-                    decoder_.processFrame(frame);
+                decoder_.processFrames(chunk);
         });
         destFile.close();
     });

@@ -27,10 +27,15 @@ public:
         sampleCounter_.reset(1);
     }
 
-    // "sampleCounter,pid,metricText,englishText\r\n", then the counter goes up by one.
+    // "sampleCounter,pid,metricText,englishText\r\n" for each value, the counter going up by
+    // one after each line.
     void onCurrentData(const PidValue* value) override;
+    void onCurrentDataValues(const PidValue* values, std::size_t count) override;
 
 private:
+    // One value's line at `at`, which has room for the longest; gives its end.
+    char* putLine(char* at, const PidValue& value) noexcept;
+
     OutputFile* destFile_ = nullptr;
     DecimalCounter sampleCounter_{1};
     // What a line takes from its PID, made once for every PID: the PID column with its comma

@@ -129,9 +129,12 @@ bool LiveDataReader::readChunk(std::uint64_t k)
     const std::uint64_t whole = std::min<std::uint64_t>(wanted, got / kSampleSize);
     // Each frame is filled where it stays: one made aside and copied in would be read back
     // in pieces other than those it was written in, which costs the processor a stall a frame.
+    // Both ends are taken once: a frame's stores could, for all the compiler knows, move them.
     frames_.resize(whole);
+    RecvFrame* const frames = frames_.data();
+    const std::uint8_t* const samples = chunk_.data();
     for (std::uint64_t i = 0; i < whole; ++i)
-        fillFrame(frames_[i], chunk_.data() + kSampleSize * i);
+        fillFrame(frames[i], samples + kSampleSize * i);
     return whole == wanted;
 }
 

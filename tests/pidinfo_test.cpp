@@ -37,20 +37,14 @@ PidValue preparedValue()
     return value;
 }
 
-// Keeps a copy of every value the walk passes on.
-class RecordingNotifier : public PidNotifier {
-public:
-    void notify(const PidValue& value) override { values.push_back(value); }
-    std::vector<PidValue> values;
-};
-
+// The values a walk gives, as many as it says.
 struct Walk {
-    int result;
     std::vector<PidValue> values;
 };
 
 // Runs the walk over a heap copy of exactly `length` bytes of response, so that a read past the
-// given length is caught by the address sanitizer.
+// given length is caught by the address sanitizer, into values that hold a pattern, so that
+// nothing may depend on what they held before.
 Walk walk(const Bytes& response, std::int32_t protocol, std::uint8_t twoByteFuelTrim = 0,
           std::optional<std::uint16_t> length = std::nullopt, std::uint8_t ecu = 0x10,
           std::int32_t timeStamp = 4321)
@@ -60,12 +54,14 @@ Walk walk(const Bytes& response, std::int32_t protocol, std::uint8_t twoByteFuel
     if (!response.empty()) {
         std::memcpy(exact.get(), response.data(), n < response.size() ? n : response.size());
     }
-    RecordingNotifier notifier;
-    PidValue value = preparedValue();
-    const int result =
-        decodePidResponse(notifier, value, n == 0 ? nullptr : exact.get(), n, ecu, timeStamp, protocol,
-                          twoByteFuelTrim);
-    return {result, notifier.values};
+    struct Values {
+        PidValue at[kMostPidEntries];
+    };
+    auto values = std::make_unique<Values>();
+    std::memset(values->at, 0xA5, sizeof values->at);
+    const std::size_t count = decodePidResponse(values->at, n == 0 ? nullptr : exact.get(), n, ecu, timeStamp,
+                                                protocol, twoByteFuelTrim);
+    return {std::vector<PidValue>(values->at, values->at + count)};
 }
 
 constexpr std::int32_t kCan = 6;
@@ -151,7 +147,6 @@ TEST_P(PidRowTest, LowestAndHighestRawValueInModeOneAndTwo)
                 }
                 response.push_back(0x64);
                 const Walk w = walk(response, kCan);
-                EXPECT_EQ(w.result, 0);
                 ASSERT_EQ(w.values.size(), 2U);
                 EXPECT_EQ(w.values[0].mode, mode);
                 expectSample(w.values[0], pid, *sample);
@@ -488,7 +483,6 @@ TEST_P(ConvertPidValueTest, GivesMetricEnglishAndSecondValue)
     Bytes response{0x41, c.pid};
     response.insert(response.end(), c.expected.data.begin(), c.expected.data.end());
     const Walk w = walk(response, kIso);
-    EXPECT_EQ(w.result, 0);
     ASSERT_EQ(w.values.size(), 1U);
     expectSample(w.values[0], c.pid, c.expected);
 }
@@ -595,7 +589,6 @@ TEST(FormatTroubleCode, LetterFromTheTopBitsThenFourDigits)
 TEST(DecodePidResponse, CanResponseGivesEveryPidInOrder)
 {
     const Walk w = walk({0x41, 0x05, 0x7B, 0x0C, 0x1A, 0xF8}, kCan, 0, std::nullopt, 0x03, 987);
-    EXPECT_EQ(w.result, 0);
     ASSERT_EQ(w.values.size(), 2U);
     for (const PidValue& v : w.values) {
         EXPECT_EQ(v.mode, 1);
@@ -618,7 +611,6 @@ TEST(DecodePidResponse, OlderProtocolsGiveOnePid)
 {
     for (const std::int32_t protocol : {0, 1, 2, 3, 4, 9}) {
         const Walk w = walk({0x41, 0x05, 0x7B, 0x0C, 0x1A, 0xF8}, protocol);
-        EXPECT_EQ(w.result, 0) << protocol;
         ASSERT_EQ(w.values.size(), 1U) << protocol;
         EXPECT_EQ(w.values[0].pid, 0x05);
         EXPECT_STREQ(w.values[0].metricText, "83");
@@ -635,7 +627,6 @@ TEST(DecodePidResponse, OlderProtocolsGiveOnePid)
 TEST(DecodePidResponse, ModeTwoEntriesCarryAFrameNumber)
 {
     const Walk w = walk({0x42, 0x05, 0x00, 0x7B, 0x0D, 0x00, 0x64}, kCan);
-    EXPECT_EQ(w.result, 0);
     ASSERT_EQ(w.values.size(), 2U);
     EXPECT_EQ(w.values[0].mode, 2);
     EXPECT_EQ(w.values[0].pid, 0x05);
@@ -655,7 +646,6 @@ TEST(DecodePidResponse, TwoByteFuelTrimDecidesWhereTheNextEntryStarts)
 {
     const Bytes response{0x41, 0x06, 0x80, 0x85, 0x0D, 0x64};
     const Walk wide = walk(response, kCan, 1);
-    EXPECT_EQ(wide.result, 0);
     ASSERT_EQ(wide.values.size(), 2U);
     EXPECT_EQ(wide.values[0].pid, 0x06);
     EXPECT_STREQ(wide.values[0].metricText, "0.0");
@@ -664,7 +654,6 @@ TEST(DecodePidResponse, TwoByteFuelTrimDecidesWhereTheNextEntryStarts)
     EXPECT_STREQ(wide.values[1].metricText, "100");
 
     const Walk narrow = walk(response, kCan, 0);
-    EXPECT_EQ(narrow.result, 0);
     ASSERT_EQ(narrow.values.size(), 2U);
     EXPECT_STREQ(narrow.values[0].metricText, "0.0");
     EXPECT_EQ(rawOf(narrow.values[0], 2), (Bytes{0x80, 0x00}));
@@ -711,22 +700,18 @@ TEST(DecodePidResponse, LengthLimitsAndEmptyResponses)
     }
     ASSERT_EQ(full.size(), 256U);
     const Walk w = walk(full, kCan);
-    EXPECT_EQ(w.result, 0);
     ASSERT_EQ(w.values.size(), 85U);
     EXPECT_EQ(w.values[84].rawData[1], 84);
 
     Bytes tooLong = full;
     tooLong.push_back(0x00);
     const Walk refused = walk(tooLong, kCan);
-    EXPECT_EQ(refused.result, 1);
     EXPECT_TRUE(refused.values.empty());
 
     const Walk codeOnly = walk({0x41}, kCan);
-    EXPECT_EQ(codeOnly.result, 1);
     EXPECT_TRUE(codeOnly.values.empty());
 
     const Walk nothing = walk({}, kCan);
-    EXPECT_EQ(nothing.result, 1);
     EXPECT_TRUE(nothing.values.empty());
 }
 
@@ -738,23 +723,21 @@ TEST(DecodePidResponse, EntryCutByTheLengthEndsTheWalkWithoutReadingFurther)
         std::uint16_t length; // what the walk is told
         std::int32_t protocol;
         std::uint8_t twoByteFuelTrim;
-        int result;
         Bytes pids;           // the PIDs passed on
     };
     // The bytes past `length` would complete the cut entry if they were read.
     const Case cases[] = {
-        {"second entry cut", {0x41, 0x05, 0x7B, 0x0C, 0x1A, 0xF8}, 5, kCan, 0, 0, {0x05}},
-        {"only entry cut", {0x41, 0x0C, 0x1A, 0xF8}, 3, kCan, 0, 1, {}},
-        {"only entry cut, older protocol", {0x41, 0x0C, 0x1A, 0xF8}, 3, kIso, 0, 1, {}},
-        {"PID byte alone", {0x41, 0x05, 0x7B, 0x0D, 0x64}, 4, kCan, 0, 0, {0x05}},
-        {"mode 2 data missing", {0x42, 0x0D, 0x00, 0x64}, 3, kCan, 0, 1, {}},
-        {"ratio entry cut in its last bytes", {0x41, 0x24, 0x00, 0x00, 0x80, 0x00}, 5, kCan, 0, 1, {}},
-        {"wide fuel trim without its second byte", {0x41, 0x06, 0x80, 0x85}, 3, kCan, 1, 1, {}},
-        {"undescribed PID cut", {0x41, 0x0D, 0x64, 0x99, 0x01, 0x02}, 5, kCan, 0, 0, {0x0D}},
+        {"second entry cut", {0x41, 0x05, 0x7B, 0x0C, 0x1A, 0xF8}, 5, kCan, 0, {0x05}},
+        {"only entry cut", {0x41, 0x0C, 0x1A, 0xF8}, 3, kCan, 0, {}},
+        {"only entry cut, older protocol", {0x41, 0x0C, 0x1A, 0xF8}, 3, kIso, 0, {}},
+        {"PID byte alone", {0x41, 0x05, 0x7B, 0x0D, 0x64}, 4, kCan, 0, {0x05}},
+        {"mode 2 data missing", {0x42, 0x0D, 0x00, 0x64}, 3, kCan, 0, {}},
+        {"ratio entry cut in its last bytes", {0x41, 0x24, 0x00, 0x00, 0x80, 0x00}, 5, kCan, 0, {}},
+        {"wide fuel trim without its second byte", {0x41, 0x06, 0x80, 0x85}, 3, kCan, 1, {}},
+        {"undescribed PID cut", {0x41, 0x0D, 0x64, 0x99, 0x01, 0x02}, 5, kCan, 0, {0x0D}},
     };
     for (const Case& c : cases) {
         const Walk w = walk(c.bytes, c.protocol, c.twoByteFuelTrim, c.length);
-        EXPECT_EQ(w.result, c.result) << c.name;
         Bytes pids;
         for (const PidValue& v : w.values) {
             pids.push_back(v.pid);
@@ -835,6 +818,55 @@ TEST(PidWalkTest, ValuesAreThoseConvertPidValueGivesForEveryPidAndByte)
                     expectTextLengths(w.values[0], what);
                 }
         }
+}
+
+
+// The walk scales two data bytes with its rows' own conversions, without the checks that any
+// other scale needs: for every PID whose value comes from two data bytes or from two bytes
+// together (the oxygen sensors), over every value the two bytes hold, it gives the values that
+// convertPidValue gives for its PidInfo.
+TEST(PidWalkTest, ValuesAreThoseConvertPidValueGivesForEveryTwoByteValue)
+{
+    struct Values {
+        PidValue at[kMostPidEntries];
+    };
+    auto values = std::make_unique<Values>();
+    std::size_t scaledPids = 0;
+    for (unsigned pid = 0; pid < 256; ++pid) {
+        PidInfo info;
+        info.init(1, static_cast<std::uint8_t>(pid), 0);
+        if (info.scale == 0.0 || info.size < 3)
+            continue;
+        ++scaledPids;
+        for (std::uint32_t raw = 0; raw <= 0xFFFF; ++raw) {
+            // The two bytes as A B and again as C D, where the four-byte PIDs take their value.
+            const auto high = static_cast<std::uint8_t>(raw >> 8);
+            const auto low = static_cast<std::uint8_t>(raw & 0xFF);
+            const std::uint8_t response[6] = {0x41, static_cast<std::uint8_t>(pid), high, low, high, low};
+            const auto length = static_cast<std::uint16_t>(1 + info.size);
+            ASSERT_EQ(decodePidResponse(values->at, response, length, 0x10, 0, kCan, 0), 1U);
+            PidValue converted{};
+            ASSERT_EQ(convertPidValue(info, &converted, response + 2), 0);
+            const PidValue& walked = values->at[0];
+            const std::string what = hexPid(static_cast<std::uint8_t>(pid)) + ", raw " + std::to_string(raw);
+            // Field by field only where they differ: a million values.
+            if (std::memcmp(walked.metricText, converted.metricText, sizeof walked.metricText) != 0 ||
+                std::memcmp(walked.englishText, converted.englishText, sizeof walked.englishText) != 0 ||
+                std::memcmp(walked.auxText, converted.auxText, sizeof walked.auxText) != 0 ||
+                walked.metricValue != converted.metricValue ||
+                walked.englishValue != converted.englishValue ||
+                walked.metricLength != converted.metricLength ||
+                walked.englishLength != converted.englishLength ||
+                walked.hasEnglish != converted.hasEnglish) {
+                expectSameConversion(walked, converted, what);
+                expectTextLengths(walked, what);
+                FAIL() << what;
+            }
+        }
+    }
+    // The scaled PIDs of two data bytes or more: 0x0C, 0x10, 0x14-0x1B, 0x1F, 0x21-0x2B, 0x31, 0x32,
+    // 0x34-0x3F, 0x42-0x44, 0x4D and 0x4E.
+    EXPECT_EQ(scaledPids, 41U);
 }
 
 } // namespace

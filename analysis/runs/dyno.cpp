@@ -46,12 +46,6 @@ constexpr std::size_t kDegree = 3;
 constexpr double kNarrowerRatio = 1.25;
 constexpr double kBiasPerDifference = 1.7;
 constexpr double kExtrapolation = kNarrowerRatio * kNarrowerRatio * kNarrowerRatio * kNarrowerRatio - 1;
-// Where the trace bends more than a window's cubic can follow (next to boost arriving, at an end
-// of the pull) its bias follows no such law, and shows instead against a narrow probe fit of this
-// width: the part of their difference beyond this many of the probe's own standard deviations is
-// bias the point's band holds too.
-constexpr double kBiasProbeSeconds = 0.9;
-constexpr double kBiasProbeSigmas = 2;
 // The spread of the replicates and the bias of the width leave out what the peak finding
 // itself misses (a torque curve's corner, the sampling's own timing): the half-widths are this
 // much wider than the two combined, and never below this share of the peak.
@@ -572,15 +566,25 @@ struct CurveFits {
     double perSecond = 0; // samples a second
     std::vector<WindowFit> fits;
     std::vector<WindowFit> narrower; // one width narrower, for the bias of the width
-    std::vector<WindowFit> probes;   // of kBiasProbeSeconds where the widths are chosen, else none
+};
+
+// The fits of the curve's points, and those its peaks, its slip test and its extent are read
+// from: the widest windows the agreement of the widths allows, which are the surest at a peak
+// and at the ends (see adaptiveFits). The same where the width is given.
+struct PullFits {
+    CurveFits curve;
+    std::optional<CurveFits> peaks;
+
+    const CurveFits& forPeaks() const { return peaks ? *peaks : curve; }
 };
 
 // Fits the pull at full load, over the width given or widths chosen from its data, and fills
 // the result's noise and smoothing.
-CurveFits fitCurve(const Samples& samples, const PullFinding& pull, std::optional<double> smoothing,
-                   DynoResult& result)
+PullFits fitCurve(const Samples& samples, const PullFinding& pull, std::optional<double> smoothing,
+                  DynoResult& result)
 {
-    CurveFits curve;
+    PullFits fits;
+    CurveFits& curve = fits.curve;
     std::size_t& a = curve.a;
     std::size_t& b = curve.b;
     a = pull.begin;
@@ -601,45 +605,28 @@ CurveFits fitCurve(const Samples& samples, const PullFinding& pull, std::optiona
         curve.fits = fixedFits(samples, a, b, *smoothing, kDegree);
         curve.narrower = fixedFits(samples, a, b, *smoothing / kNarrowerRatio, kDegree);
         result.smoothing = {"fixed", *smoothing};
-        return curve;
+        return fits;
     }
     const double narrowest =
         std::max(kNarrowestSeconds, curve.perSecond > 0 ? kNarrowestIntervals / curve.perSecond : 0.0);
     const double widest = std::max(narrowest, std::min(kWidestShare * curveSeconds, kWidestSeconds));
-    curve.fits =
-        adaptiveFits(samples, a, b, curve.noise, narrowest, widest, kAgreement, kDegree, &curve.narrower);
+    AdaptiveFits chosen = adaptiveFits(samples, a, b, curve.noise, narrowest, widest, kAgreement, kDegree);
+    fits.peaks = curve;
+    fits.peaks->fits = std::move(chosen.agreeing);
+    fits.peaks->narrower = std::move(chosen.agreeingNarrower);
+    curve.fits = std::move(chosen.fits);
+    curve.narrower = std::move(chosen.narrower);
     std::vector<double> widths(curve.fits.size());
     for (std::size_t k = 0; k < curve.fits.size(); ++k)
         widths[k] = curve.fits[k].width;
     result.smoothing = {"adaptive", medianOf(widths)};
-    curve.probes = fixedFits(samples, a, b, std::max(kBiasProbeSeconds, narrowest), kDegree);
-    return curve;
-}
-
-// What the probe's power and torque differ from the fit's beyond kBiasProbeSigmas of the probe's
-// own scatter (see kBiasProbeSeconds); 0 where they do not.
-struct ProbeExcess {
-    double engineKw = 0;
-    double engineNm = 0;
-};
-
-ProbeExcess probeExcess(const Model& model, const WindowFit& probe, const Model::Out& out, double noise)
-{
-    const Model::Out at = model.at(probe.fit.value, probe.fit.slope);
-    const Model::Out bySlope =
-        model.at(probe.fit.value, probe.fit.slope + noise * std::sqrt(probe.slopeVariance));
-    const auto excess = [](double probed, double fitted, double scatter) {
-        return std::max(0.0, std::abs(probed - fitted) - kBiasProbeSigmas * std::abs(scatter));
-    };
-    return {excess(at.engineKw, out.engineKw, bySlope.engineKw - at.engineKw),
-            excess(at.engineNm, out.engineNm, bySlope.engineNm - at.engineNm)};
+    return fits;
 }
 
 // The half-widths of a point's engine power and torque: what one standard deviation of the
 // fit's value and of its slope does to them, and what the width may cost (the bias its fit
-// shows against the fit one width narrower, and against the probe where there is one).
-void fillBands(const Model& model, const WindowFit& window, const Fit& below, const WindowFit* probe,
-               double noise, DynoPoint& point)
+// shows against the fit one width narrower).
+void fillBands(const Model& model, const WindowFit& window, const Fit& below, double noise, DynoPoint& point)
 {
     const Fit& fit = window.fit;
     const Model::Out out = model.at(fit.value, fit.slope);
@@ -652,11 +639,6 @@ void fillBands(const Model& model, const WindowFit& window, const Fit& below, co
     point.engineNmBand = std::hypot(kCoverage * std::hypot(bySlope.engineNm - out.engineNm,
                                                            byValue.engineNm - out.engineNm),
                                     kBiasPerDifference * (byWidth.engineNm - out.engineNm));
-    if (probe != nullptr) {
-        const ProbeExcess beyond = probeExcess(model, *probe, out, noise);
-        point.engineKwBand = std::hypot(point.engineKwBand, beyond.engineKw);
-        point.engineNmBand = std::hypot(point.engineNmBand, beyond.engineNm);
-    }
 }
 
 // Where the car would have to accelerate faster than tyres grip: the first sample of the curve
@@ -697,8 +679,7 @@ GripLost fillCurve(const Samples& samples, const CurveFits& curve, const Model* 
         const Model::Out rawOut = model->at(samples[i].value, raw[i - curve.a]);
         point.rawEngineKw = rawOut.engineKw;
         point.rawEngineNm = rawOut.engineNm;
-        const WindowFit* probe = curve.probes.empty() ? nullptr : &curve.probes[i - curve.a];
-        fillBands(*model, window, curve.narrower[i - curve.a].fit, probe, curve.noise, point);
+        fillBands(*model, window, curve.narrower[i - curve.a].fit, curve.noise, point);
         if (out.acceleration > kMaxGripAcceleration && lost.at == none)
             lost.at = i;
         if (lost.at != none)
@@ -930,6 +911,28 @@ void warnIfUnsure(const DynoResult& result, const CurveFits& curve, std::optiona
     quality.warning = quality.warning.empty() ? text : quality.warning + "; " + text;
 }
 
+// The result's curve from the fits that follow the bends, over the part of the pull that both
+// they and the widest windows support (`supported`, in time order): the widest windows are the
+// surer at the ends, and where the two disagree about an end the narrower fits' noise is not
+// shown either.
+void showFollowingFits(const Samples& samples, const CurveFits& curve, const Model* model,
+                       const std::vector<DynoPoint>& supported, DynoResult& result)
+{
+    DynoResult following;
+    fillCurve(samples, curve, model, curve.b, following);
+    std::vector<DynoPoint> own = following.curve;
+    if (model != nullptr)
+        trimUnsupported(own);
+    std::size_t first = supported.front().sample;
+    std::size_t last = supported.back().sample;
+    if (std::min(last, own.back().sample) >= std::max(first, own.front().sample) + kMinFitPoints) {
+        first = std::max(first, own.front().sample);
+        last = std::min(last, own.back().sample);
+    }
+    result.curve.assign(following.curve.begin() + static_cast<std::ptrdiff_t>(first - curve.a),
+                        following.curve.begin() + static_cast<std::ptrdiff_t>(last - curve.a + 1));
+}
+
 DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup& air,
                           std::optional<double> smoothing)
 {
@@ -946,21 +949,28 @@ DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup
     PullFinding pull;
     if (!findPull(samples, smoothing, result, pull))
         return result;
-    const CurveFits curve = fitCurve(samples, pull, smoothing, result);
+    const PullFits fits = fitCurve(samples, pull, smoothing, result);
+    const CurveFits& curve = fits.curve;
+    const CurveFits& widest = fits.forPeaks();
     const bool power = result.missing.empty();
     const Model model = power ? modelOf(car, result.airDensity, result.correctionFactor) : Model{};
-    const GripLost lost = fillCurve(samples, curve, power ? &model : nullptr, pull.end, result);
+    const GripLost lost = fillCurve(samples, widest, power ? &model : nullptr, pull.end, result);
     noteSlip(samples, pull, lost, result.quality);
-
+    // The points the widest windows support, from which the peaks are read.
+    std::vector<DynoPoint> supported = result.curve;
     if (power)
-        trimUnsupported(result.curve);
-    std::stable_sort(result.curve.begin(), result.curve.end(),
-                     [](const DynoPoint& x, const DynoPoint& y) { return x.rpm < y.rpm; });
+        trimUnsupported(supported);
+    if (fits.peaks)
+        showFollowingFits(samples, curve, power ? &model : nullptr, supported, result);
+    else
+        result.curve = supported;
+    const auto byRpm = [](const DynoPoint& x, const DynoPoint& y) { return x.rpm < y.rpm; };
+    std::stable_sort(result.curve.begin(), result.curve.end(), byRpm);
     if (!power)
         return result;
-
-    const PeakReading reading = readPeaks(result.curve, curve, model);
-    const PeakReplicates peaks = replicatePeaks(samples, curve, result.curve, reading, model);
+    std::stable_sort(supported.begin(), supported.end(), byRpm);
+    const PeakReading reading = readPeaks(supported, widest, model);
+    const PeakReplicates peaks = replicatePeaks(samples, widest, supported, reading, model);
     result.peakPower = PowerPeak{reading.kwValue * model.keep, reading.kwValue, reading.kwPeak.rpm,
                                  reading.kwPeak.atEnd};
     // The highest point of a noisy flat top stands above the top by the noise, and the replicates,
@@ -970,7 +980,7 @@ DynoResult analyseOrdered(const Samples& samples, const Car& car, const AirSetup
     const double nmValue = peaks.nm.empty() ? nmPeak.value : 2 * nmPeak.value - meanOf(peaks.nm);
     result.peakTorque = TorquePeak{nmValue * model.keep, nmValue, nmPeak.rpm, nmPeak.atEnd};
     result.uncertainty = uncertaintyOf(reading, peaks, result.quality.resolutionRpm);
-    warnIfUnsure(result, curve, smoothing, result.quality);
+    warnIfUnsure(result, widest, smoothing, result.quality);
     return result;
 }
 

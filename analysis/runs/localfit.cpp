@@ -403,6 +403,168 @@ std::vector<std::size_t> agreeingWidths(const Samples& samples, std::size_t begi
     return chosen;
 }
 
+// The plug-in widths. The bias of a centred cubic's slope grows with the fourth power of the
+// width and its variance falls with the third: the width that balances the two is the one whose
+// squared bias is 3/8 of its variance. The bias is told from the difference of the slopes of a
+// pilot width and the next wider one, over the samples within kPilotReach either
+// side, less what their noise alone puts into that difference, and weighed by how surely each
+// sample tells it.
+constexpr double kBiasPower = 4;
+constexpr std::size_t kPilotReach = 8;
+// A bias below this share of the rise rate is left to the agreement of the widths: the balance
+// would trade it for noise where it matters to no figure of the curve.
+constexpr double kRelevantShare = 0.01;
+
+// For every sample in [begin, end), the width that balances the bias and the noise of the slope
+// about it (see kBiasPower); infinity where no bias shows. The pilot widths are each sample's
+// level of the centred widths in `pilot` and the next wider one.
+std::vector<double> plugInWidths(const Samples& samples, std::size_t begin, std::size_t end,
+                                 const std::vector<double>& widths, const std::vector<std::size_t>& pilot,
+                                 const std::vector<double>& local, std::size_t degree)
+{
+    const std::size_t n = end - begin;
+    std::vector<double> infinite(n, std::numeric_limits<double>::infinity());
+    if (widths.size() < 2)
+        return infinite;
+    std::vector<SlidingFit> levels;
+    for (double width : widths)
+        levels.emplace_back(samples, begin, end, width, degree, kLeads[0]);
+    // Running sums over the samples of: the weighted bias constant and its weight, the variance
+    // constant (variance · width³) and the rise rate.
+    std::vector<double> bias(n + 1, 0.0);
+    std::vector<double> weight(n + 1, 0.0);
+    std::vector<double> variance(n + 1, 0.0);
+    std::vector<double> rate(n + 1, 0.0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t wide = std::clamp<std::size_t>(pilot[k] + 1, 1, widths.size() - 1);
+        const WindowFit fw = levels[wide].at(begin + k);
+        const WindowFit fn = levels[wide - 1].at(begin + k);
+        const double sigma2 = local[k] * local[k];
+        const double d = fw.fit.slope - fn.fit.slope;
+        // Over nested windows of one centre the narrower slope's noise holds the wider one's:
+        // what the noise puts into their difference is the difference of their variances.
+        const double noise = sigma2 * std::max(0.0, fn.slopeVariance - fw.slopeVariance);
+        const double law = std::pow(widths[wide], kBiasPower) - std::pow(widths[wide - 1], kBiasPower);
+        const double sureness = noise > 0 ? law * law * law * law / (noise * noise) : 0.0;
+        bias[k + 1] = bias[k] + sureness * (d * d - noise) / (law * law);
+        weight[k + 1] = weight[k] + sureness;
+        variance[k + 1] = variance[k] + sigma2 * fw.slopeVariance * std::pow(widths[wide], 3);
+        rate[k + 1] = rate[k] + std::abs(fw.fit.slope);
+    }
+    std::vector<double> chosen = std::move(infinite);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t from = k > kPilotReach ? k - kPilotReach : 0;
+        const std::size_t to = std::min(n, k + kPilotReach + 1);
+        const double count = static_cast<double>(to - from);
+        const double weights = weight[to] - weight[from];
+        const double c2 = weights > 0 ? (bias[to] - bias[from]) / weights : 0.0;
+        if (c2 <= 0)
+            continue;
+        const double v = (variance[to] - variance[from]) / count;
+        const double r = (rate[to] - rate[from]) / count;
+        const double balanced = std::pow(3 * v / (2 * kBiasPower * c2), 1 / (2 * kBiasPower + 3));
+        const double relevant = std::pow(kRelevantShare * kRelevantShare * r * r / c2, 1 / (2 * kBiasPower));
+        chosen[k] = std::max(balanced, relevant);
+    }
+    return chosen;
+}
+
+// The least of a series over ranges of it, each found in constant time.
+class RangeMin {
+public:
+    explicit RangeMin(const std::vector<double>& values) : table_(1, values)
+    {
+        for (std::size_t span = 1; 2 * span <= values.size(); span *= 2) {
+            const std::vector<double>& below = table_.back();
+            std::vector<double> above(values.size() - 2 * span + 1);
+            for (std::size_t k = 0; k < above.size(); ++k)
+                above[k] = std::min(below[k], below[k + span]);
+            table_.push_back(std::move(above));
+        }
+    }
+    // The least of [from, to), to > from.
+    double min(std::size_t from, std::size_t to) const
+    {
+        std::size_t level = 0;
+        while ((std::size_t{2} << level) <= to - from)
+            ++level;
+        return std::min(table_[level][from], table_[level][to - (std::size_t{1} << level)]);
+    }
+
+private:
+    std::vector<std::vector<double>> table_;
+};
+
+// Each sample's level lowered until its window, as the sliding fits of lead `lead` place it,
+// takes in no sample whose plug-in width is narrower than the window: a bend the polynomial
+// cannot follow over that width bends the whole window's fit, wherever in it the bend lies.
+std::vector<std::size_t> heldLevels(const Samples& samples, std::size_t begin, std::size_t end,
+                                    const std::vector<double>& widths, std::vector<std::size_t> levels,
+                                    const RangeMin& plugIn, double lead)
+{
+    const double first = samples[begin].seconds;
+    const double last = samples[end - 1].seconds;
+    const auto from = samples.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto to = samples.begin() + static_cast<std::ptrdiff_t>(end);
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        const double ti = samples[begin + k].seconds;
+        while (levels[k] > 0) {
+            const double w = widths[levels[k]];
+            const double opens = std::max(first, std::min(ti - lead * w, last - w));
+            const auto lo = static_cast<std::size_t>(
+                std::lower_bound(from, to, opens, [](const Sample& x, double t) { return x.seconds < t; }) -
+                from);
+            const auto hi = static_cast<std::size_t>(
+                std::upper_bound(from, to, opens + w, [](double t, const Sample& x) { return t < x.seconds; }) -
+                from);
+            if (hi <= lo || w <= plugIn.min(lo, hi))
+                break;
+            --levels[k];
+        }
+    }
+    return levels;
+}
+
+// The fits of each lead's levels, and sample by sample the lead whose fit is the surest (see
+// kLeaningSteps); with the fits one width narrower of the same lead.
+struct LeadChoice {
+    std::vector<WindowFit> fits;
+    std::vector<WindowFit> narrower;
+};
+
+LeadChoice chooseLeads(const Samples& samples, std::size_t begin, std::size_t end,
+                       const std::vector<double>& widths, const std::vector<std::vector<std::size_t>>& levels,
+                       std::size_t degree)
+{
+    const std::size_t n = end - begin;
+    LeadChoice choice;
+    choice.fits.resize(n);
+    std::vector<std::size_t> lead(n, 0);
+    for (std::size_t d = 0; d < kLeads.size(); ++d) {
+        std::vector<SlidingFit> fits;
+        for (double width : widths)
+            fits.emplace_back(samples, begin, end, width, degree, kLeads[d]);
+        for (std::size_t k = 0; k < n; ++k) {
+            const WindowFit fit = fits[levels[d][k]].at(begin + k);
+            const bool wider = levels[d][k] >= levels[0][k] + kLeaningSteps;
+            if (d == 0 || (wider && fit.slopeVariance < choice.fits[k].slopeVariance)) {
+                choice.fits[k] = fit;
+                lead[k] = d;
+            }
+        }
+    }
+    std::vector<std::vector<SlidingFit>> below(kLeads.size());
+    for (std::size_t d = 0; d < kLeads.size(); ++d)
+        for (double width : widths)
+            below[d].emplace_back(samples, begin, end, width, degree, kLeads[d]);
+    choice.narrower.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t level = levels[lead[k]][k];
+        choice.narrower[k] = below[lead[k]][level > 0 ? level - 1 : 0].at(begin + k);
+    }
+    return choice;
+}
+
 // Each sample's width the median of those within kNeighbours samples either side.
 std::vector<std::size_t> evenedOut(const std::vector<std::size_t>& chosen)
 {
@@ -420,161 +582,45 @@ std::vector<std::size_t> evenedOut(const std::vector<std::size_t>& chosen)
     return settled;
 }
 
-// Where boost arrives the rise rate changes within a fraction of a second, and a window that
-// takes the whole change in follows neither side of it: each sample's widest window is capped
-// there, from the change of the rise rate that narrow probe fits read about it.
-// The probe fits' width: narrow enough to see a bend of a few tenths of a second.
-constexpr double kProbeSeconds = 0.6;
-// The change of the probes' slope is read over this span about each sample.
-constexpr double kBendSpan = 0.3;
-// A change counts as a bend only beyond this many standard deviations of what the noise makes
-// of it: the smooth curvature of any torque curve and the noise of a rough pull stay below it.
-constexpr double kBendSigmas = 8;
-// The cap is this share of the time the rise takes to change by the pull's typical rise rate
-// at the rate of change found: a cubic follows a bend over about that time.
-constexpr double kBendShare = 1.8;
-// No cap is narrower than the window whose slope scatters by this share of the typical rise
-// rate: a narrower one would trade the bend's bias for as much noise.
-constexpr double kBendScatter = 0.015;
-// No sample within this share of a probe's width of either end of the pull is given a cap:
-// the probes slide there and their slopes change with the sliding, not with the trace.
-constexpr double kBendEdgeShare = 0.5;
-
-// The probe fits about each sample and the median of their rise rates.
-std::vector<WindowFit> probeFits(const Samples& samples, std::size_t begin, std::size_t end,
-                                 std::size_t degree, double& typical)
-{
-    SlidingFit probe(samples, begin, end, kProbeSeconds, degree);
-    std::vector<WindowFit> fits(end - begin);
-    std::vector<double> rates(end - begin);
-    for (std::size_t i = begin; i < end; ++i) {
-        fits[i - begin] = probe.at(i);
-        rates[i - begin] = std::abs(fits[i - begin].fit.slope);
-    }
-    const auto middle = rates.begin() + static_cast<std::ptrdiff_t>(rates.size() / 2);
-    std::nth_element(rates.begin(), middle, rates.end());
-    typical = *middle;
-    return fits;
-}
-
-// Each sample's cap (see kBendSigmas and kBendShare): the widest window that may hold it;
-// infinite where the trace does not bend. `local` is the noise about each sample.
-std::vector<double> bendCaps(const Samples& samples, std::size_t begin, std::size_t end,
-                             const std::vector<double>& local, std::size_t degree)
-{
-    std::vector<double> caps(end - begin, std::numeric_limits<double>::infinity());
-    double typical = 0;
-    const std::vector<WindowFit> fits = probeFits(samples, begin, end, degree, typical);
-    if (!(typical > 0))
-        return caps;
-    const double first = samples[begin].seconds + kBendEdgeShare * kProbeSeconds;
-    const double last = samples[end - 1].seconds - kBendEdgeShare * kProbeSeconds;
-    std::size_t lo = begin;
-    std::size_t hi = begin;
-    for (std::size_t i = begin; i < end; ++i) {
-        while (samples[lo].seconds < samples[i].seconds - kBendSpan / 2)
-            ++lo;
-        while (hi + 1 < end && samples[hi + 1].seconds <= samples[i].seconds + kBendSpan / 2)
-            ++hi;
-        const double span = samples[hi].seconds - samples[lo].seconds;
-        if (span <= 0 || samples[lo].seconds < first || samples[hi].seconds > last)
-            continue;
-        const double change = std::abs(fits[hi - begin].fit.slope - fits[lo - begin].fit.slope) / span;
-        // The slope of each probe scatters by sd; the change is the difference of two of them.
-        const double sd = local[i - begin] * std::sqrt(fits[i - begin].slopeVariance);
-        if (change <= kBendSigmas * std::sqrt(2.0) * sd / span)
-            continue;
-        // The slope of a window of w seconds scatters as w^-1.5 (see kBendScatter).
-        const double floor = kProbeSeconds * std::pow(sd / (kBendScatter * typical), 2.0 / 3);
-        caps[i - begin] = std::max(floor, kBendShare * typical / change);
-    }
-    return caps;
-}
-
-// Lowers each sample's chosen width (an index into widths) until its window, with its lead and
-// slid inside [begin, end) as the sliding fits slide it, holds no sample whose cap is narrower.
-// From the widest down, each width's windows counted against a running count of the samples
-// capped below it, so that the work stays linear in the samples for each width.
-void keepOffBends(const Samples& samples, std::size_t begin, std::size_t end, const std::vector<double>& caps,
-                  const std::vector<double>& widths, double lead, std::vector<std::size_t>& chosen)
-{
-    const double first = samples[begin].seconds;
-    const double last = samples[end - 1].seconds;
-    std::vector<std::size_t> capped(end - begin + 1, 0);
-    for (std::size_t k = widths.size(); k-- > 1;) {
-        const double width = widths[k];
-        for (std::size_t j = begin; j < end; ++j)
-            capped[j - begin + 1] = capped[j - begin] + (caps[j - begin] < width ? 1 : 0);
-        if (capped[end - begin] == 0)
-            continue;
-        std::size_t lo = begin;
-        std::size_t hi = begin;
-        for (std::size_t i = begin; i < end; ++i) {
-            const double from = std::max(first, std::min(samples[i].seconds - lead * width, last - width));
-            while (lo < end && samples[lo].seconds < from)
-                ++lo;
-            hi = std::max(hi, lo);
-            while (hi < end && samples[hi].seconds <= from + width)
-                ++hi;
-            if (chosen[i - begin] == k && capped[hi - begin] > capped[lo - begin])
-                chosen[i - begin] = k - 1;
-        }
-    }
-}
-
 } // namespace
 
-std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, std::size_t end, double noise,
-                                    double narrowest, double widest, double agreement, std::size_t degree,
-                                    std::vector<WindowFit>* narrower)
+AdaptiveFits adaptiveFits(const Samples& samples, std::size_t begin, std::size_t end, double noise,
+                          double narrowest, double widest, double agreement, std::size_t degree)
 {
     std::vector<double> widths;
     for (double width = narrowest; widths.empty() || width <= widest * (1 + 1e-9); width *= kWidthRatio)
         widths.push_back(width);
-    // Each lead's own choice of widths; then, sample by sample, the lead whose fit is the surest.
-    std::vector<WindowFit> fits(end - begin);
-    std::vector<std::size_t> lead(end - begin, 0);
-    std::vector<std::size_t> level(end - begin, 0);
-    std::vector<std::size_t> centred(end - begin, 0);
     // The residuals are held against the local noise, and never against less than the pull's own.
     std::vector<double> local = localNoise(samples, begin, end, kNoiseReach);
     for (double& sigma : local)
         sigma = std::max(sigma, noise);
-    const std::vector<double> caps = bendCaps(samples, begin, end, local, degree);
-    const bool bends = std::any_of(caps.begin(), caps.end(), [](double cap) { return std::isfinite(cap); });
-    for (std::size_t d = 0; d < kLeads.size(); ++d) {
-        std::vector<std::size_t> settled =
-            evenedOut(agreeingWidths(samples, begin, end, widths, noise, local, agreement, degree,
-                                     kLeads[d]));
-        if (bends)
-            keepOffBends(samples, begin, end, caps, widths, kLeads[d], settled);
-        std::vector<SlidingFit> levels;
-        for (double width : widths)
-            levels.emplace_back(samples, begin, end, width, degree, kLeads[d]);
-        for (std::size_t i = begin; i < end; ++i) {
-            const WindowFit fit = levels[settled[i - begin]].at(i);
-            if (d == 0)
-                centred[i - begin] = settled[i - begin];
-            const bool wider = settled[i - begin] >= centred[i - begin] + kLeaningSteps;
-            if (d == 0 || (wider && fit.slopeVariance < fits[i - begin].slopeVariance)) {
-                fits[i - begin] = fit;
-                lead[i - begin] = d;
-                level[i - begin] = settled[i - begin];
-            }
-        }
+    // Each lead's own choice of widths, and the same held within the plug-in widths.
+    std::vector<std::vector<std::size_t>> agreed;
+    for (double lead : kLeads)
+        agreed.push_back(
+            evenedOut(agreeingWidths(samples, begin, end, widths, noise, local, agreement, degree, lead)));
+    // The plug-in widths twice over: the second time with pilot widths about the first plug-in
+    // widths where they are narrower than the agreeing ones, whose bias at a bend of a few
+    // tenths of a second grows more slowly than the law says and tells too little of it.
+    std::vector<double> plugInWidth = plugInWidths(samples, begin, end, widths, agreed[0], local, degree);
+    std::vector<std::size_t> pilot(plugInWidth.size());
+    for (std::size_t k = 0; k < pilot.size(); ++k) {
+        std::size_t level = 0;
+        while (level + 1 < widths.size() && widths[level + 1] <= plugInWidth[k])
+            ++level;
+        pilot[k] = std::min(level, agreed[0][k]);
     }
-    if (narrower != nullptr) {
-        std::vector<std::vector<SlidingFit>> below(kLeads.size());
-        for (std::size_t d = 0; d < kLeads.size(); ++d)
-            for (double width : widths)
-                below[d].emplace_back(samples, begin, end, width, degree, kLeads[d]);
-        narrower->resize(end - begin);
-        for (std::size_t i = begin; i < end; ++i) {
-            const std::size_t k = level[i - begin];
-            (*narrower)[i - begin] = below[lead[i - begin]][k > 0 ? k - 1 : 0].at(i);
-        }
-    }
-    return fits;
+    const std::vector<double> again = plugInWidths(samples, begin, end, widths, pilot, local, degree);
+    for (std::size_t k = 0; k < pilot.size(); ++k)
+        plugInWidth[k] = std::min(plugInWidth[k], again[k]);
+    const RangeMin plugIn(plugInWidth);
+    std::vector<std::vector<std::size_t>> held;
+    for (std::size_t d = 0; d < kLeads.size(); ++d)
+        held.push_back(heldLevels(samples, begin, end, widths, agreed[d], plugIn, kLeads[d]));
+    LeadChoice agreeing = chooseLeads(samples, begin, end, widths, agreed, degree);
+    LeadChoice following = chooseLeads(samples, begin, end, widths, held, degree);
+    return {std::move(following.fits), std::move(following.narrower), std::move(agreeing.fits),
+            std::move(agreeing.narrower)};
 }
 
 namespace {

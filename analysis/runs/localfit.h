@@ -121,22 +121,32 @@ std::vector<LocalFit> localFits(const Samples& samples, std::size_t begin, std::
 std::vector<WindowFit> fixedFits(const Samples& samples, std::size_t begin, std::size_t end, double width,
                                  std::size_t degree);
 
-// Adaptive fits of degree `degree`: for every sample in [begin, end), the widest of a series of
-// widths from narrowest to widest whose slope still agrees with the slopes of all narrower
-// ones within `agreement` standard deviations of each (their deviations from the noise).
-// A width is not taken either where its window's residuals stand clearly above the noise of
-// the samples about it (a bend the polynomial cannot follow). Narrow windows where the trace
-// bends sharply, wide ones where it is smooth or noisy: the amount of smoothing chosen from the
-// data alone. The widths so chosen are evened out over a few neighbouring samples, and then
-// narrowed where a window would take in a sample at which the rise rate changes far faster than
-// the noise explains (boost arriving) and is wider than such a bend lets a cubic follow. Windows
-// are chosen so centred, leaning back and leaning forward; a sample takes a leaning one where
-// that reaches wider and surer, beside a sharp bend. With `narrower`, also the fits one width
-// narrower (of the same lean) everywhere, from which a caller can tell what the width costs in
-// bias.
-std::vector<WindowFit> adaptiveFits(const Samples& samples, std::size_t begin, std::size_t end, double noise,
-                                    double narrowest, double widest, double agreement, std::size_t degree,
-                                    std::vector<WindowFit>* narrower = nullptr);
+// Adaptive fits of degree `degree`, for every sample in [begin, end), with the fits one width
+// narrower (of the same lean) from which a caller can tell what the width costs in bias.
+struct AdaptiveFits {
+    // Within the plug-in widths: they follow every bend of the trace the noise lets them.
+    std::vector<WindowFit> fits;
+    std::vector<WindowFit> narrower;
+    // The widest agreeing ones alone: the surest where the trace is smooth.
+    std::vector<WindowFit> agreeing;
+    std::vector<WindowFit> agreeingNarrower;
+};
+
+// Each sample takes the widest of a series of widths from narrowest to widest whose slope
+// still agrees with the slopes of all narrower ones within `agreement` standard deviations of
+// each (their deviations from the noise). A width is not taken either where its window's
+// residuals stand clearly above the noise of the samples about it (a bend the polynomial cannot
+// follow). The widths so chosen are evened out over a few neighbouring samples. Windows are
+// chosen so centred, leaning back and leaning forward; a sample takes a leaning one where that
+// reaches wider and surer, beside a sharp bend. Those are the agreeing fits. The fits proper
+// are held besides within a plug-in width found sample by sample: the width that balances the
+// bias of the slope, told from the slopes of neighbouring widths, against its noise. A window
+// that takes in a sample whose plug-in width is narrower than the window is narrowed, wherever
+// in the window that sample lies: where boost arrives within a few tenths of a second the
+// windows about it shrink by themselves, and on smooth stretches they stay as wide as the
+// agreement allows.
+AdaptiveFits adaptiveFits(const Samples& samples, std::size_t begin, std::size_t end, double noise,
+                          double narrowest, double widest, double agreement, std::size_t degree);
 
 // The spread of the samples about the smooth trace they follow, as differenceNoise finds it, for
 // each sample in [begin, end) over the samples within `reach` of it either side: the noise of a

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "common/obd/obdlistener.h"
-#include "common/obd/pidinfo.h"
 
 namespace quillon {
 
@@ -36,12 +35,6 @@ public:
 
 protected:
     ObdListener* listener_ = nullptr; // not owned
-};
-
-// A handler of the PID services (modes 1 and 2): the PID walk calls notify once per PID.
-class PidHandler : public ModeHandler, public PidNotifier {
-public:
-    void notify(const PidValue& value) override = 0;
 };
 
 } // namespace quillon

@@ -25,6 +25,7 @@ enum HandlerIndex : std::uint8_t {
     vehicleInfo,
     dtcStatus,
     dtcByStatus,
+    noHandler, // a message that no handler takes
 };
 
 // The routing table: message byte 0, the byte 1 it requires (-1 for any) and its handler.
@@ -43,21 +44,23 @@ constexpr Route routes[] = {
     {0x57, -1, dtcStatus},  {0x58, -1, dtcByStatus},
 };
 
-// The routing table indexed by message byte 0: row i + 1 of routes for a listed code, 0 for a
-// code that no handler takes. Each code is listed once, so the index finds its one route.
-constexpr std::uint8_t noRoute = 0;
-constexpr std::array<std::uint8_t, 256> routeIndex = [] {
-    std::array<std::uint8_t, 256> index{};
-    for (std::size_t i = 0; i < std::size(routes); ++i)
-        index[routes[i].responseCode] = static_cast<std::uint8_t>(i + 1);
-    return index;
+// The routing table indexed by message byte 0: a listed code's route, and for every other one a
+// route to noHandler. Each code is listed once, so its row is its one route.
+constexpr std::array<Route, 256> routeByCode = [] {
+    std::array<Route, 256> byCode{};
+    for (std::size_t code = 0; code < byCode.size(); ++code)
+        byCode[code] = {static_cast<std::uint8_t>(code), -1, noHandler};
+    for (const Route& route : routes)
+        byCode[route.responseCode] = route;
+    return byCode;
 }();
 
 constexpr bool routesListEachCodeOnce()
 {
     for (std::size_t i = 0; i < std::size(routes); ++i)
-        if (routeIndex[routes[i].responseCode] != i + 1)
-            return false;
+        for (std::size_t j = i + 1; j < std::size(routes); ++j)
+            if (routes[i].responseCode == routes[j].responseCode)
+                return false;
     return true;
 }
 static_assert(routesListEachCodeOnce());
@@ -106,7 +109,9 @@ ObdListener* Obd::setListener(ObdListener* listener)
     return previous;
 }
 
-void Obd::processFrame(const RecvFrame& frameIn)
+// processFrame's work, inline in both entry points: a log's frames go through processFrames,
+// whose loop then makes no call for a frame.
+[[gnu::always_inline]] inline void Obd::routeFrame(const RecvFrame& frameIn)
 {
     if (!isCanProtocol(frameIn.protocol)) {
         // The older protocols always hand over the whole message area; the handlers read what
@@ -138,6 +143,17 @@ void Obd::processFrame(const RecvFrame& frameIn)
     }
 }
 
+void Obd::processFrame(const RecvFrame& frameIn)
+{
+    routeFrame(frameIn);
+}
+
+void Obd::processFrames(std::span<const RecvFrame> frames)
+{
+    for (const RecvFrame& frame : frames)
+        routeFrame(frame);
+}
+
 void Obd::dispatchMessage(const std::uint8_t* message, std::uint16_t length, std::uint8_t ecu,
                           std::int32_t timeStamp, std::int32_t protocol)
 {
@@ -145,17 +161,19 @@ void Obd::dispatchMessage(const std::uint8_t* message, std::uint16_t length, std
     // negative response names its service only when it has a second byte.
     if (length == 0)
         return;
-    const std::uint8_t routeNumber = routeIndex[message[0]];
-    if (routeNumber == noRoute)
+    const Route* route = &routeByCode[message[0]];
+    if (route->handler == noHandler)
         return;
-    const Route* route = &routes[routeNumber - 1];
     if (route->requiredSecondByte >= 0 && (length < 2 || route->requiredSecondByte != message[1]))
         return;
-    ModeHandler* handler = handlers_[route->handler];
-    if (route->handler == mode1 || route->handler == mode2)
-        handler->handlePid(message, length, ecu, timeStamp, protocol, twoByteFuelTrim_);
+    // The PID handlers are called as what they are, so that the walk and the listener's call
+    // follow the route without a further call between.
+    if (route->handler == mode1)
+        mode1Handler_.handlePid(message, length, ecu, timeStamp, protocol, twoByteFuelTrim_);
+    else if (route->handler == mode2)
+        mode2Handler_.handlePid(message, length, ecu, timeStamp, protocol, twoByteFuelTrim_);
     else
-        handler->handle(message, length, ecu, timeStamp, protocol);
+        handlers_[route->handler]->handle(message, length, ecu, timeStamp, protocol);
 }
 
 void Obd::resetHoldingBuffers()
@@ -216,20 +234,20 @@ void Obd::handleConsecutiveFrame(const RecvFrame& frameIn)
     }
     buffer->nextSequence = static_cast<std::int8_t>((buffer->nextSequence + 1) & 0x0F);
 
-    if (buffer->received > HoldingBuffer::capacity)
-        reportError(moduleName, __LINE__, "CAN holding buffer overflow");
-    // Bytes beyond the payload's capacity are counted but not stored.
-    if (buffer->received < HoldingBuffer::capacity) {
-        const std::size_t room = HoldingBuffer::capacity - buffer->received;
-        // Nearly always the whole seven bytes, copied as a block of fixed size.
-        std::uint8_t* const to = buffer->payload + buffer->received;
-        const std::uint8_t* const from = frameIn.bytes + controlByte + 1;
-        if (room >= consecutiveFrameData)
-            std::memcpy(to, from, consecutiveFrameData);
-        else
-            std::memcpy(to, from, room);
+    // Read once: the copy into the payload may, for all the compiler knows, change it.
+    const std::uint16_t received = buffer->received;
+    const std::uint8_t* const from = frameIn.bytes + controlByte + 1;
+    if (std::size_t{received} + consecutiveFrameData <= HoldingBuffer::capacity) {
+        // Nearly always: the whole seven bytes, copied as a block of fixed size.
+        std::memcpy(buffer->payload + received, from, consecutiveFrameData);
+    } else {
+        if (received > HoldingBuffer::capacity)
+            reportError(moduleName, __LINE__, "CAN holding buffer overflow");
+        // Bytes beyond the payload's capacity are counted but not stored.
+        if (received < HoldingBuffer::capacity)
+            std::memcpy(buffer->payload + received, from, HoldingBuffer::capacity - received);
     }
-    buffer->received = static_cast<std::uint16_t>(buffer->received + consecutiveFrameData);
+    buffer->received = static_cast<std::uint16_t>(received + consecutiveFrameData);
     if (buffer->received < buffer->totalLength)
         return;
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "common/obd/dtchandlers.h"
 #include "common/obd/modehandler.h"
@@ -57,6 +58,8 @@ public:
 
     // The single entry point for received frames.
     void processFrame(const RecvFrame& frameIn);
+    // processFrame for each of frames, in order: a chunk of a log in one call.
+    void processFrames(std::span<const RecvFrame> frames);
 
     // Routes one complete message to its handler by message byte 0. message must hold at
     // least two bytes (byte 1 is looked at for 0x7F) and whatever the handlers' layouts read.
@@ -76,6 +79,7 @@ public:
     const HoldingBuffer& holdingBuffer(std::size_t index) const { return holdingBuffers_.at(index); }
 
 private:
+    void routeFrame(const RecvFrame& frameIn);
     void handleFirstFrame(const RecvFrame& frameIn);
     void handleConsecutiveFrame(const RecvFrame& frameIn);
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstddef>
+
 #include "common/obd/obdrecords.h"
+#include "common/obd/pidinfo.h"
 
 namespace quillon {
-
-struct PidValue;
 
 // Receives everything the decoder decodes. The slot order is fixed: a listener implements
 // exactly this table. Each record lives only for the duration of the call.
@@ -22,6 +23,20 @@ public:
     virtual void onStoredDtc(const DtcRecord* record) = 0;
     virtual void onFreezeFrame(const PidValue* value) = 0;
     virtual void onCurrentData(const PidValue* value) = 0;
+
+    // The values of every PID of one mode 2 or mode 1 response, in message order (count is one
+    // or more). By default each goes to onFreezeFrame or onCurrentData in turn; a listener that
+    // takes a whole response at once overrides these.
+    virtual void onFreezeFrameValues(const PidValue* values, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            onFreezeFrame(values + i);
+    }
+    virtual void onCurrentDataValues(const PidValue* values, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            onCurrentData(values + i);
+    }
 };
 
 // A listener that takes the current data (mode 1 PID values) alone: every other slot does

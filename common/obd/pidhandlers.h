@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/obd/modehandler.h"
@@ -8,38 +9,35 @@
 
 namespace quillon {
 
-// A handler of one PID service: runs the PID walk over the message into one prepared value
-// and passes every decoded PID to the listener's callback, in message order.
-template <void (ObdListener::*callback)(const PidValue*)>
-class PidServiceHandler : public PidHandler {
+// A handler of one PID service: runs the PID walk over the message and passes the values of
+// all its PIDs, in message order, to the listener's callback in one call.
+template <void (ObdListener::*callback)(const PidValue*, std::size_t)>
+class PidServiceHandler : public ModeHandler {
 public:
     int handlePid(const std::uint8_t* message, std::uint16_t length, std::uint8_t ecu,
                   std::int32_t timeStamp, std::int32_t protocol,
                   std::uint8_t twoByteFuelTrim) override
     {
-        // The one value carries every PID of every message, one after another: the walk sets
-        // the message's fields and each PID's, and clears what a PID leaves alone; made wholly
-        // cleared once, it holds no undefined bytes.
-        return decodePidResponse(*this, value_, message, length, ecu, timeStamp, protocol,
-                                 twoByteFuelTrim);
-    }
-
-    void notify(const PidValue& value) override
-    {
+        const std::size_t count =
+            decodePidResponse(values_, message, length, ecu, timeStamp, protocol, twoByteFuelTrim);
+        if (count == 0)
+            return 1;
         if (listener_ != nullptr)
-            (listener_->*callback)(&value);
+            (listener_->*callback)(values_, count);
+        return 0;
     }
 
 private:
-    PidValue value_{};
+    // Reused for every message; made wholly cleared once, they hold no undefined bytes.
+    PidValue values_[kMostPidEntries]{};
 };
 
-// Current data (0x41): every decoded PID goes to onCurrentData.
-class Mode1Handler : public PidServiceHandler<&ObdListener::onCurrentData> {
+// Current data (0x41): the decoded PIDs go to onCurrentDataValues.
+class Mode1Handler final : public PidServiceHandler<&ObdListener::onCurrentDataValues> {
 };
 
-// Freeze frame (0x42): every decoded PID goes to onFreezeFrame.
-class Mode2Handler : public PidServiceHandler<&ObdListener::onFreezeFrame> {
+// Freeze frame (0x42): the decoded PIDs go to onFreezeFrameValues.
+class Mode2Handler final : public PidServiceHandler<&ObdListener::onFreezeFrameValues> {
 };
 
 } // namespace quillon

@@ -163,6 +163,47 @@ constexpr std::array<const PidRow*, 256> makeRowIndex()
 
 constexpr std::array<const PidRow*, 256> kRowIndex = makeRowIndex();
 
+// The second value of the oxygen sensors (Source::aWithAux): short-term fuel trim from byte B.
+constexpr double kAuxScale = 0.78125;
+constexpr std::int32_t kAuxOffset = -100;
+constexpr std::uint8_t kAuxDecimals = 1;
+
+// True when the walk may scale raw data of at most mostRaw with scale, offset and decimals
+// without the checks that any other conversion needs (Scaling::table): a finite scale of 2^-20
+// or more, at most three decimals, thousandths within 32 bits at both ends of the raw range, and
+// a text that fits metricText whole, its sign and a rounding up to a further digit included.
+// The raw value and the offset are whole, and the product below 2^32, so that the product is +0
+// or a multiple of 2^-83, and so is its sum with the offset: zero or normal, never negative zero.
+constexpr bool isPlainScaling(double scale, std::int32_t offset, std::uint32_t mostRaw, std::uint8_t decimals)
+{
+    if (!(scale >= 1.0 / 1048576.0 && scale < 65536.0) || decimals > 3)
+        return false;
+    const double lowest = offset;
+    const double highest = mostRaw * scale + offset;
+    if (lowest * 1000.0 <= -2147483648.0 || highest * 1000.0 >= 2147483647.0)
+        return false;
+    const double largest = (highest > -lowest ? highest : -lowest) + 1.0;
+    std::size_t digits = 1;
+    for (double power = 10.0; power <= largest; power *= 10.0)
+        ++digits;
+    const std::size_t length = (lowest < 0 ? 1 : 0) + digits + (decimals > 0 ? 1U + decimals : 0U);
+    return length < sizeof(PidValue::metricText) && length < sizeof(PidValue::auxText);
+}
+
+constexpr bool tableScalingsArePlain()
+{
+    for (const PidRow& row : kPidTable) {
+        const bool oneByte = row.source == Source::a || row.source == Source::aWithAux;
+        const bool twoBytes = row.source == Source::ab || row.source == Source::cd;
+        if ((oneByte || twoBytes) &&
+            !isPlainScaling(row.scale, row.offset, oneByte ? 0xFF : 0xFFFF, row.metricDecimals))
+            return false;
+    }
+    return isPlainScaling(kAuxScale, kAuxOffset, 0xFF, kAuxDecimals);
+}
+constexpr bool kTableScalesArePlain = tableScalingsArePlain();
+static_assert(kTableScalesArePlain);
+
 const PidRow& rowOf(std::uint8_t pid)
 {
     return *kRowIndex[pid];
@@ -252,15 +293,30 @@ std::uint8_t fixedInto(char (&field)[size], std::int32_t value, std::uint8_t dec
     return static_cast<std::uint8_t>(length < size - 1 ? length : size - 1);
 }
 
-// The value and text of one conversion of raw data; gives the length of the text.
-template <std::size_t size>
-std::uint8_t scaleInto(char (&field)[size], std::int32_t& valueOut, std::uint32_t raw,
-                       std::uint8_t decimals, double scale, std::int32_t offset)
+// How a conversion is made: `checked` for any scale, offset and decimals (a PidInfo's, which its
+// owner may change), `table` for a row's own, for which kTableScalesArePlain proves the checks
+// of multiplyAddExtended, of the truncation and of the text's length needless.
+enum class Scaling : std::uint8_t { checked, table };
+
+// The value and text of one conversion of raw data; gives the length of the text. Inline in
+// each conversion, which it is most of.
+template <Scaling scaling, std::size_t size>
+[[gnu::always_inline]] inline std::uint8_t scaleInto(char (&field)[size], std::int32_t& valueOut,
+                                                    std::uint32_t raw, std::uint8_t decimals, double scale,
+                                                    std::int32_t offset)
 {
-    const double v = multiplyAddExtended(static_cast<double>(raw), scale, static_cast<double>(offset));
-    // As scaleRaw: the product with 1000 is exact at 64 bits.
-    valueOut = truncateToInt32(v * 1000.0);
-    return fixedInto(field, valueOut, decimals);
+    if constexpr (scaling == Scaling::table) {
+        const double v =
+            multiplyAddExtendedPlain(static_cast<double>(raw), scale, static_cast<double>(offset));
+        // As scaleRaw; the thousandths are within 32 bits, and the text fits the field whole.
+        valueOut = static_cast<std::int32_t>(v * 1000.0);
+        return static_cast<std::uint8_t>(putThousandths(valueOut, field, decimals) - field);
+    } else {
+        const double v = multiplyAddExtended(static_cast<double>(raw), scale, static_cast<double>(offset));
+        // As scaleRaw: the product with 1000 is exact at 64 bits.
+        valueOut = truncateToInt32(v * 1000.0);
+        return fixedInto(field, valueOut, decimals);
+    }
 }
 
 std::uint32_t twoBytes(const std::uint8_t* data)
@@ -296,8 +352,7 @@ constexpr const std::uint8_t* kEntrySizeRows[4] = {kEntrySizes[0][0].data(), kEn
 void copyDataBytes(std::uint8_t (&to)[15], const std::uint8_t* from, std::uint32_t count)
 {
     if (count == 2) {
-        to[0] = from[0];
-        to[1] = from[1];
+        std::memcpy(to, from, 2);
     } else if (count == 1) {
         to[0] = from[0];
     } else if (count == 4) {
@@ -318,6 +373,7 @@ struct Conversion {
 // convertPidValue for the PID of row into a value whose texts and values are all zero. Kept
 // inline in the walk, where the row's fields are at hand and a call would cost more than the
 // conversion of most PIDs.
+template <Scaling scaling>
 [[gnu::always_inline]] inline void convertIntoCleared(const PidRow& row, const Conversion& conversion,
                                                      PidValue& value, const std::uint8_t* data)
 {
@@ -336,15 +392,15 @@ struct Conversion {
         break;
     case Source::a:
     case Source::aWithAux:
-        value.metricLength = scaleInto(value.metricText, value.metricValue, data[0],
+        value.metricLength = scaleInto<scaling>(value.metricText, value.metricValue, data[0],
                                        conversion.metricDecimals, conversion.scale, conversion.offset);
         break;
     case Source::ab:
-        value.metricLength = scaleInto(value.metricText, value.metricValue, twoBytes(data),
+        value.metricLength = scaleInto<scaling>(value.metricText, value.metricValue, twoBytes(data),
                                        conversion.metricDecimals, conversion.scale, conversion.offset);
         break;
     case Source::cd:
-        value.metricLength = scaleInto(value.metricText, value.metricValue, twoBytes(data + 2),
+        value.metricLength = scaleInto<scaling>(value.metricText, value.metricValue, twoBytes(data + 2),
                                        conversion.metricDecimals, conversion.scale, conversion.offset);
         break;
     case Source::nothing:
@@ -360,7 +416,7 @@ struct Conversion {
     // The second value: short-term fuel trim of the sensor, unless B says it is not used.
     if (row.source == Source::aWithAux && data[1] != 0xFF) {
         std::int32_t ignored = 0;
-        scaleInto(value.auxText, ignored, data[1], 1, 0.78125, -100);
+        scaleInto<scaling>(value.auxText, ignored, data[1], kAuxDecimals, kAuxScale, kAuxOffset);
         copyText(value.auxUnit, "%");
     }
 }
@@ -379,7 +435,7 @@ void convertWithRow(const PidRow& row, const Conversion& conversion, PidValue& v
     // Not only the texts: a PID that sets no value must not show the last PID's.
     value.metricValue = 0;
     value.englishValue = 0;
-    convertIntoCleared(row, conversion, value, data);
+    convertIntoCleared<Scaling::checked>(row, conversion, value, data);
 }
 
 // Everything of a PidValue that one entry of the walk sets, from auxText to its end: the
@@ -389,6 +445,11 @@ constexpr std::size_t kEntryFieldsStart = offsetof(PidValue, auxText);
 static_assert(offsetof(PidValue, mode) < kEntryFieldsStart && offsetof(PidValue, ecu) < kEntryFieldsStart &&
               offsetof(PidValue, timeStamp) < kEntryFieldsStart &&
               offsetof(PidValue, pid) < kEntryFieldsStart);
+
+// The fields of the message come first, with the padding among them, before the PID.
+constexpr std::size_t kMessageFieldsSize = offsetof(PidValue, pid);
+static_assert(offsetof(PidValue, mode) < kMessageFieldsSize && offsetof(PidValue, ecu) < kMessageFieldsSize &&
+              offsetof(PidValue, timeStamp) + sizeof(PidValue::timeStamp) <= kMessageFieldsSize);
 
 void clearEntryFields(PidValue& value) noexcept
 {
@@ -400,7 +461,8 @@ void clearEntryFields(PidValue& value) noexcept
 // walk's loop, which every PID goes through, then keeps its own values in registers.
 [[gnu::noinline]] void convertEntry(const PidRow& row, PidValue& value, const std::uint8_t* data)
 {
-    convertIntoCleared(row, {row.scale, row.offset, row.metricDecimals, row.englishDecimals}, value, data);
+    const Conversion conversion{row.scale, row.offset, row.metricDecimals, row.englishDecimals};
+    convertIntoCleared<Scaling::table>(row, conversion, value, data);
 }
 
 // The rows whose value comes from the first data byte alone (and, for the oxygen sensors, whose
@@ -417,6 +479,24 @@ constexpr std::size_t kOneByteRows = [] {
     return rows;
 }();
 
+// Every PID's one-byte row by its number among them in table order, so that the walk finds a
+// value's conversions by the PID alone; 0xFF for the PIDs of the other rows.
+constexpr std::array<std::uint8_t, 256> kOneByteSlots = [] {
+    std::array<std::uint8_t, 256> slots{};
+    slots.fill(0xFF);
+    std::uint8_t slot = 0;
+    for (const PidRow& row : kPidTable) {
+        if (!isOneByteRow(row))
+            continue;
+        for (std::size_t r = 0; r < row.rangeCount; ++r)
+            for (unsigned pid = row.pids[r].first; pid <= row.pids[r].last; ++pid)
+                slots[pid] = slot;
+        ++slot;
+    }
+    return slots;
+}();
+static_assert(kOneByteRows < 0xFF);
+
 // The conversions of the one-byte rows for every byte, made once by convertIntoCleared itself,
 // so that the walk copies such a value in a few moves instead of converting it. The common PIDs
 // of a log (load, temperatures, speed, throttle, timing) are such. Bounded: one entry per row
@@ -431,19 +511,18 @@ public:
             const PidRow& row = kPidTable[r];
             if (!isOneByteRow(row))
                 continue;
-            slotOfRow_[r] = static_cast<std::uint8_t>(slot);
             const Conversion conversion{row.scale, row.offset, row.metricDecimals, row.englishDecimals};
             for (unsigned byte = 0; byte < 256; ++byte) {
                 // The first byte gives the value; a second byte of 0xFF gives no second value. Four
                 // bytes, as many as any entry holds.
                 PidValue value{};
                 const std::uint8_t data[4] = {static_cast<std::uint8_t>(byte), 0xFF, 0, 0};
-                convertIntoCleared(row, conversion, value, data);
+                convertIntoCleared<Scaling::table>(row, conversion, value, data);
                 std::memcpy(values_[slot][byte].data(), bytesOf(value) + kValuesStart, kValuesSize);
                 if (row.source == Source::aWithAux) {
                     PidValue second{};
                     const std::uint8_t secondData[4] = {0, static_cast<std::uint8_t>(byte), 0, 0};
-                    convertIntoCleared(row, conversion, second, secondData);
+                    convertIntoCleared<Scaling::table>(row, conversion, second, secondData);
                     std::memcpy(seconds_[byte].data(), bytesOf(second) + kSecondStart, kSecondSize);
                 }
             }
@@ -451,10 +530,12 @@ public:
         }
     }
 
-    // convertIntoCleared of an entry of a one-byte row into a value whose fields are all zero.
-    void copyInto(const PidRow& row, PidValue& value, const std::uint8_t* data) const noexcept
+    // convertIntoCleared of an entry of pid, of a one-byte row, into a value whose fields are all
+    // zero.
+    void copyInto(std::uint8_t pid, const PidRow& row, PidValue& value,
+                  const std::uint8_t* data) const noexcept
     {
-        const std::uint8_t slot = slotOfRow_[static_cast<std::size_t>(&row - kPidTable)];
+        const std::uint8_t slot = kOneByteSlots[pid];
         std::memcpy(bytesOf(value) + kValuesStart, values_[slot][data[0]].data(), kValuesSize);
         if (row.source == Source::aWithAux)
             std::memcpy(bytesOf(value) + kSecondStart, seconds_[data[1]].data(), kSecondSize);
@@ -462,8 +543,7 @@ public:
 
 private:
     // The runs of PidValue that such a conversion sets: hasEnglish to metricValue (the text
-    // lengths among them), and the
-    // second value's auxText and auxUnit.
+    // lengths among them), and the second value's auxText and auxUnit.
     static constexpr std::size_t kValuesStart = offsetof(PidValue, hasEnglish);
     static constexpr std::size_t kValuesSize =
         offsetof(PidValue, metricValue) + sizeof(PidValue::metricValue) - kValuesStart;
@@ -482,10 +562,10 @@ private:
         return reinterpret_cast<unsigned char*>(&value);
     }
 
-    std::array<std::uint8_t, std::size(kPidTable)> slotOfRow_{};
-    std::array<std::array<std::array<unsigned char, kValuesSize>, 256>, kOneByteRows> values_{};
-    // By the second byte; 0xFF's entry, no second value, stays empty.
-    std::array<std::array<unsigned char, kSecondSize>, 256> seconds_{};
+    // The constructor writes every entry of both, so neither is cleared first.
+    std::array<std::array<std::array<unsigned char, kValuesSize>, 256>, kOneByteRows> values_;
+    // By the second byte; 0xFF's entry, no second value, is empty.
+    std::array<std::array<unsigned char, kSecondSize>, 256> seconds_;
 };
 
 } // namespace
@@ -556,27 +636,31 @@ int convertPidValue(const PidInfo& pidInfo, PidValue* value, const std::uint8_t*
     return 0;
 }
 
-int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t* response,
-                      std::uint16_t length, std::uint8_t ecu, std::int32_t timeStamp,
-                      std::int32_t protocol, std::uint8_t twoByteFuelTrim)
+std::size_t decodePidResponse(PidValue (&values)[kMostPidEntries], const std::uint8_t* response,
+                              std::uint16_t length, std::uint8_t ecu, std::int32_t timeStamp,
+                              std::int32_t protocol, std::uint8_t twoByteFuelTrim)
 {
     if (length > 256 || length == 0 || response == nullptr) {
-        return 1;
+        return 0;
     }
     static const OneByteConversions oneByte;
-    value.mode = response[0] == 0x41 ? 1 : 2;
-    value.ecu = ecu;
-    value.timeStamp = timeStamp;
-    const std::uint32_t dataStart = value.mode == 1 ? 1 : 2;
-    const std::uint8_t* const sizes =
-        kEntrySizeRows[(value.mode - 1) * 2 + (twoByteFuelTrim != 0 ? 1 : 0)];
+    const bool freezeFrame = response[0] != 0x41;
+    const std::uint32_t dataStart = freezeFrame ? 2 : 1;
+    const std::uint8_t* const sizes = kEntrySizeRows[(freezeFrame ? 2 : 0) + (twoByteFuelTrim != 0 ? 1 : 0)];
+    // The message's fields, and the padding among them, as every value starts: one move a PID.
+    unsigned char head[kMessageFieldsSize] = {};
+    head[offsetof(PidValue, mode)] = freezeFrame ? 2 : 1;
+    head[offsetof(PidValue, ecu)] = ecu;
+    std::memcpy(head + offsetof(PidValue, timeStamp), &timeStamp, sizeof timeStamp);
 
-    const std::uint8_t* const first = response + 1;
-    const std::uint8_t* entry = first;
+    const std::uint8_t* entry = response + 1;
     const std::uint8_t* const end = response + length;
     // A response of the older protocols carries one PID: the walk ends after the first. The
     // protocol is the message's, asked once.
-    const std::uint8_t* const last = isCanProtocol(protocol) || first == end ? end : first + 1;
+    const std::uint8_t* const last = isCanProtocol(protocol) || entry == end ? end : entry + 1;
+    // Every entry takes two bytes or more, so values has room for all of them.
+    static_assert(2 * kMostPidEntries >= 256);
+    PidValue* value = values;
     while (entry < last) {
         const std::uint8_t pid = *entry;
         // An entry that the response ends inside is not decoded: its missing bytes would be
@@ -588,18 +672,18 @@ int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t*
         // The PID's row gives what PidInfo::init would: the entry's size and the conversion.
         const PidRow& row = rowOf(pid);
         const std::uint8_t* const data = entry + dataStart;
-        value.pid = pid;
-        clearEntryFields(value);
+        std::memcpy(value, head, kMessageFieldsSize);
+        value->pid = pid;
+        clearEntryFields(*value);
         if (isOneByteRow(row))
-            oneByte.copyInto(row, value, data);
+            oneByte.copyInto(pid, row, *value, data);
         else if (row.source != Source::nothing)
-            convertEntry(row, value, data);
-        copyDataBytes(value.rawData, data, size - dataStart);
-        handler.notify(value);
+            convertEntry(row, *value, data);
+        copyDataBytes(value->rawData, data, size - dataStart);
+        ++value;
         entry += size;
     }
-    // Every entry is two bytes or more, so the walk has moved on exactly when it passed a PID on.
-    return entry == first ? 1 : 0;
+    return static_cast<std::size_t>(value - values);
 }
 
 int rawTextBytes(std::uint8_t pid)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quillon {
@@ -61,23 +62,20 @@ struct PidInfo {
     void init(std::uint8_t mode, std::uint8_t pid, std::uint8_t twoByteFuelTrim);
 };
 
-// Receives every PID value that decodePidResponse decodes, one call per PID.
-class PidNotifier {
-public:
-    virtual void notify(const PidValue& value) = 0;
-
-protected:
-    ~PidNotifier() = default;
-};
+// The most PID entries one response holds: every entry takes two bytes or more of the at most
+// 255 after the response code.
+inline constexpr std::size_t kMostPidEntries = 128;
 
 // Walks a mode 1 or mode 2 response (response[0] is 0x41 or 0x42, length bytes in all) and
-// passes each PID's value to handler.notify before decoding the next: one PID on the older
-// protocols, every PID on CAN. value is the caller's prepared PidValue, reused for every PID.
-// Returns 0, or 1 when length exceeds 256 or no PID was decoded. Nothing beyond length is
-// read: an entry that the response ends inside is not decoded and ends the walk.
-int decodePidResponse(PidNotifier& handler, PidValue& value, const std::uint8_t* response,
-                      std::uint16_t length, std::uint8_t ecu, std::int32_t timeStamp,
-                      std::int32_t protocol, std::uint8_t twoByteFuelTrim);
+// decodes each PID's value into values, in message order, with the message's mode, ecu and
+// timeStamp in every one: one PID on the older protocols, every PID on CAN. Gives how many, 0
+// when length exceeds 256 or no PID was decoded. values are the caller's, reused for every
+// response: the walk sets every field but the padding, so values made wholly cleared once hold
+// no undefined bytes. Nothing beyond length is read: an entry that the response ends inside is
+// not decoded and ends the walk.
+std::size_t decodePidResponse(PidValue (&values)[kMostPidEntries], const std::uint8_t* response,
+                              std::uint16_t length, std::uint8_t ecu, std::int32_t timeStamp,
+                              std::int32_t protocol, std::uint8_t twoByteFuelTrim);
 
 // Converts the data bytes of one PID entry (data points at its first data byte and must hold
 // all of them: pidInfo.size - 1 in mode 1, pidInfo.size - 2 in mode 2) into value. Returns 1

@@ -144,8 +144,10 @@ public:
     // its text; the characters after it are scratch. One fixed-size copy, whatever the length.
     char* put(char* at) const noexcept
     {
-        std::memcpy(at, text_.data() + first_, kRoom);
-        return at + (kEnd - first_);
+        // Read once: the copy to `at` may, for all the compiler knows, change first_.
+        const std::size_t first = first_;
+        std::memcpy(at, text_.data() + first, kRoom);
+        return at + (kEnd - first);
     }
 
     // Counts on by one. Nine times in ten only the last digit changes.

@@ -161,7 +161,7 @@ TEST(DynoAgainstTruth, TheUncertaintyOfThePeaksHoldsTheTruth)
 }
 
 // The curve follows the engine: RMS within 2 % and its worst point within 5 % at noise up to
-// ±5 rpm, a turbo whose boost arrives within a few tenths of a second in a low gear included.
+// ±5 rpm, a turbo whose boost arrives within a few tenths of a second in second gear included.
 TEST(DynoAgainstTruth, TheCurveFollowsTheEngineTorque)
 {
     for (const TruthCase& c : cases()) {

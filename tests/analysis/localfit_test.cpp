@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numeric>
@@ -118,6 +119,77 @@ TEST(LocalFitTest, TheMisfitOfAWindowIsThatOfItsOwnDegree)
             EXPECT_NEAR(quadraticInCubicSums.at(i).misfit, expected, 1e-6 * expected) << width << " s at " << i;
             EXPECT_LT(cubic.at(i).misfit, 1e-6 * expected) << width << " s at " << i;
         }
+    }
+}
+
+
+// A rise of 10 s whose rate more than doubles within a few tenths of a second (boost arriving),
+// sampled 20 times a second with jitter, times in whole ticks, noise within ±2 rpm and whole
+// rpm; the rate of the truth at each sample beside it.
+struct Bend {
+    Samples samples;
+    std::vector<double> rate; // rpm/s
+    double at = 0;            // s, the middle of the bend
+};
+
+Bend steepBend(double scale)
+{
+    constexpr double kLow = 450;
+    constexpr double kRise = 650;
+    Bend bend;
+    bend.at = 3.0;
+    std::mt19937 draws(17);
+    std::uniform_real_distribution<double> jitter(-0.01, 0.01);
+    std::uniform_real_distribution<double> noise(-2, 2);
+    for (int k = 0; k < 200; ++k) {
+        const double t = 0.05 * k + jitter(draws);
+        const double x = (t - bend.at) / scale;
+        const double softPlus = x > 30 ? x : std::log1p(std::exp(x));
+        const double rpm = 2000 + kLow * t + kRise * scale * softPlus;
+        // Recorded in whole ticks of 1/60 s; the truth is at the unrounded time.
+        bend.samples.push_back({std::round(t * 60) / 60, std::round(rpm + noise(draws))});
+        bend.rate.push_back(kLow + kRise / (1 + std::exp(-x)));
+    }
+    return bend;
+}
+
+// About a bend that the widest agreeing windows round off, the fits narrow their windows and
+// follow it the closer; on the smooth stretch after it their slopes stay within 0.3 % of the
+// rate.
+TEST(LocalFitTest, TheFitsFollowASteepBendCloserAndStaySmoothAwayFromIt)
+{
+    // The bend's time scale (s): the rate rises from a tenth to nine tenths of its rise within
+    // 4.4 times that.
+    for (const double scale : {0.06, 0.1, 0.15}) {
+        const Bend bend = steepBend(scale);
+        const std::size_t n = bend.samples.size();
+        const double noise = differenceNoise(bend.samples, 0, n);
+        const AdaptiveFits fits = adaptiveFits(bend.samples, 0, n, noise, 0.25, 3, 2.0, 3);
+        ASSERT_EQ(fits.fits.size(), n);
+        ASSERT_EQ(fits.agreeing.size(), n);
+        double following = 0;
+        double agreeing = 0;
+        double farFollowing = 0;
+        std::size_t far = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const WindowFit& held = fits.fits[i];
+            const WindowFit& widest = fits.agreeing[i];
+            const double t = bend.samples[i].seconds;
+            EXPECT_LE(held.width, widest.width) << scale << " s at " << t;
+            if (std::abs(t - bend.at) < 0.5) {
+                following += std::pow(held.fit.slope - bend.rate[i], 2);
+                agreeing += std::pow(widest.fit.slope - bend.rate[i], 2);
+            }
+            if (t > bend.at + 1 && t < 9) {
+                farFollowing += std::pow(held.fit.slope - bend.rate[i], 2);
+                ++far;
+            }
+        }
+        // The slopes' RMS error about the bend, and on the smooth stretch after it, where the rate
+        // is 1100 rpm/s.
+        EXPECT_LT(std::sqrt(following), 0.85 * std::sqrt(agreeing)) << scale;
+        const double farRms = std::sqrt(farFollowing / static_cast<double>(far));
+        EXPECT_LT(farRms, 0.003 * 1100) << scale;
     }
 }
 
