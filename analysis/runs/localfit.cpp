@@ -155,14 +155,21 @@ bool solveDegree(const PolynomialSums<D>& sums, const std::array<double, M>& rhs
     return solve<M>(normalMatrix<M>(sums), rhs, x);
 }
 
+// The coefficients of the polynomial with M coefficients that fits the sums' values.
 template <std::size_t D, std::size_t M>
-bool fitDegree(const PolynomialSums<D>& sums, double base, double width, LocalFit& out)
+bool fittedCoefficients(const PolynomialSums<D>& sums, std::array<double, M>& x)
 {
     std::array<double, M> rhs{};
     for (std::size_t k = 0; k < M; ++k)
         rhs[k] = sums.t[k];
+    return solveDegree<D, M>(sums, rhs, x);
+}
+
+template <std::size_t D, std::size_t M>
+bool fitDegree(const PolynomialSums<D>& sums, double base, double width, LocalFit& out)
+{
     std::array<double, M> x{};
-    if (!solveDegree<D, M>(sums, rhs, x))
+    if (!fittedCoefficients<D, M>(sums, x))
         return false;
     out = {base + x[0], M > 1 ? x[1] / width : 0.0};
     return true;
@@ -203,15 +210,12 @@ bool explainedWith(const PolynomialSums<D>& sums, std::size_t count, double& exp
             return explainedWith<D, M - 1>(sums, count, explained);
         return false;
     }
-    std::array<double, M> rhs{};
-    for (std::size_t k = 0; k < M; ++k)
-        rhs[k] = sums.t[k];
     std::array<double, M> c{};
-    if (!solveDegree<D, M>(sums, rhs, c))
+    if (!fittedCoefficients<D, M>(sums, c))
         return false;
     explained = 0;
     for (std::size_t k = 0; k < M; ++k)
-        explained += c[k] * rhs[k];
+        explained += c[k] * sums.t[k];
     return true;
 }
 
