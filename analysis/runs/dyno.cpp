@@ -185,8 +185,10 @@ bool findRise(const Samples& samples, const std::vector<Fit>& fits, double thres
 
 // Moves the ends of a rise found on the smoothed trace to the recorded samples where the engine
 // speed leaves its low and reaches its top. The centred smoothing window sees a rise half a
-// window early and its end half a window early too; within a window either side the last sample
-// still at the low (within tolerance) starts the pull, the first at the top ends it.
+// window early and its end half a window early too, and over a noisy cruise it may see the rise
+// begin up to a whole window before the engine speed leaves the cruise; within a window either
+// side the last sample still at the low (within tolerance) starts the pull, the first at the top
+// ends it.
 void refineEnds(const Samples& samples, const Stretch& rise, double width, double tolerance,
                 std::size_t& begin, std::size_t& end)
 {
@@ -198,7 +200,7 @@ void refineEnds(const Samples& samples, const Stretch& rise, double width, doubl
     while (lo > 0 && samples[lo - 1].seconds >= riseStart - width)
         --lo;
     std::size_t hi = rise.first;
-    while (hi < rise.last && samples[hi + 1].seconds <= riseStart + width / 2)
+    while (hi < rise.last && samples[hi + 1].seconds <= riseStart + width)
         ++hi;
     double low = samples[lo].value;
     for (std::size_t i = lo; i <= hi; ++i)

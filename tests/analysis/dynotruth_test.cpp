@@ -265,18 +265,24 @@ TEST(DynoAgainstTruth, APeakBeyondThePullIsAtTheEndOfThePull)
 }
 
 // The pull starts where the throttle opens, however noisy the cruise before it: a noisy cruise
-// is not taken for the start of the rise.
+// is not taken for the start of the rise, even where the smoothed trace sees the rise coming a
+// whole window early.
 TEST(DynoAgainstTruth, ThePullStartsWhereTheThrottleOpens)
 {
     for (const TruthCase& c : {TruthCase{"Clean", hatchback(), peakyEngine(), 1.35, 2500, 7000, 20, 100, 0},
                                TruthCase{"NoisySparse", motorbike(), highRevEngine(), 2.4, 5000, 13000, 10, 100, 20},
+                               TruthCase{"NoisyShort", motorbike(), highRevEngine(), 2.4, 5000, 13000, 20, 100, 20},
                                TruthCase{"NoisySlow", heavyVan(), dieselEngine(), 1.4, 1300, 4000, 12, 100, 20}}) {
-        const SimSetup setup = setupOf(c, 11);
-        const SimPull pull = simulatePull(setup);
-        const DynoResult result = analysis::analyseDyno(pull.samples, carInputs(setup.vehicle, c.gear), airInputs(setup));
-        ASSERT_TRUE(result.pullFound) << c.name << ": " << result.message;
-        EXPECT_NEAR(result.pullStartSeconds, pull.stages[0].openSeconds, 0.3) << c.name;
-        EXPECT_GE(result.curve.empty() ? 0.0 : result.curve.front().rpm, pull.stages[0].fromRpm - 20) << c.name;
+        for (const std::uint64_t seed : {1u, 2u, 3u, 11u}) {
+            const SimSetup setup = setupOf(c, seed);
+            const SimPull pull = simulatePull(setup);
+            const DynoResult result =
+                analysis::analyseDyno(pull.samples, carInputs(setup.vehicle, c.gear), airInputs(setup));
+            ASSERT_TRUE(result.pullFound) << c.name << " seed " << seed << ": " << result.message;
+            EXPECT_NEAR(result.pullStartSeconds, pull.stages[0].openSeconds, 0.3) << c.name << " seed " << seed;
+            EXPECT_GE(result.curve.empty() ? 0.0 : result.curve.front().rpm, pull.stages[0].fromRpm - 20)
+                << c.name << " seed " << seed;
+        }
     }
 }
 
