@@ -79,6 +79,7 @@ constexpr double kPromisedShare = 0.02;
 constexpr double kBendShare = 0.1;
 constexpr double kBendZ = 4;
 constexpr double kLeastLead = 0.2;
+constexpr double kBendEndShare = 0.5;
 
 // The smoothed engine speed counts as rising above this rate. A step of one quantum inside the
 // fit window moves the fitted slope by about 1.5 quanta per window width, so twice that is
@@ -746,8 +747,8 @@ struct PeakReading {
 // across it cannot follow: a centred window that takes it in rings above the plateau after it, by
 // a share of the rise that no narrower width takes out. The bend is placed where the slope of the
 // fits that follow the bends rises fastest, within the top point's window before it. Where the
-// slope clearly steps there, each point after the bend whose window takes it in is fitted again
-// over a window of the same width that leans forward to open at the bend.
+// slope clearly steps there, each point past the bend whose window takes it in is fitted again
+// over a window of the same width that leans forward to open where the bend ends.
 void leanPastBend(const Samples& samples, const CurveFits& fits, const CurveFits& following, const Model& model,
                   const std::vector<std::size_t>& sampleOf, PeakReading& reading)
 {
@@ -757,12 +758,15 @@ void leanPastBend(const Samples& samples, const CurveFits& fits, const CurveFits
     const double from = samples[topSample].seconds - atTop.width;
     double steepest = 0;
     std::size_t bendAt = 0;
+    const auto riseAt = [&](std::size_t i) {
+        const double dt = samples[i + 1].seconds - samples[i - 1].seconds;
+        return dt > 0 ? (following.fits[i + 1 - following.a].fit.slope - following.fits[i - 1 - following.a].fit.slope) /
+                            dt
+                      : 0.0;
+    };
     for (std::size_t i = std::max(topSample, following.a + 1) - 1; i > following.a && samples[i].seconds >= from;
          --i) {
-        const double dt = samples[i + 1].seconds - samples[i - 1].seconds;
-        const double rise =
-            dt > 0 ? (following.fits[i + 1 - following.a].fit.slope - following.fits[i - 1 - following.a].fit.slope) / dt
-                   : 0;
+        const double rise = riseAt(i);
         if (rise > steepest) {
             steepest = rise;
             bendAt = i;
@@ -780,12 +784,19 @@ void leanPastBend(const Samples& samples, const CurveFits& fits, const CurveFits
     const SlopeStep step = slopeStepAt(samples, lo, hi, bend, fits.noise);
     if (step.step < kBendShare * atTop.fit.slope || step.z < kBendZ)
         return;
+    // The windows open where the slope's rise has fallen to kBendEndShare of its fastest.
+    double opens = bend;
+    for (std::size_t i = bendAt; i + 1 < topSample; ++i) {
+        opens = samples[i].seconds;
+        if (riseAt(i) < kBendEndShare * steepest)
+            break;
+    }
     for (std::size_t k = 0; k < sampleOf.size(); ++k) {
         const std::size_t i = sampleOf[k];
         const WindowFit& window = fits.fits[i - fits.a];
-        if (samples[i].seconds <= bend || samples[window.lo].seconds >= bend)
+        if (samples[i].seconds <= opens || samples[window.lo].seconds >= opens)
             continue;
-        const double lead = std::clamp((samples[i].seconds - bend) / window.width, kLeastLead, 0.5);
+        const double lead = std::clamp((samples[i].seconds - opens) / window.width, kLeastLead, 0.5);
         WindowFit leaned = SlidingFit(samples, fits.a, fits.b, window.width, kDegree, lead).at(i);
         reading.nmRpms[k] = leaned.fit.value;
         reading.nms[k] = model.at(leaned.fit.value, leaned.fit.slope).engineNm;
