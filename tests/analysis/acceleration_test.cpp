@@ -16,15 +16,17 @@
 #include "tests/support/recordingsink.h"
 #include "tests/support/scratchdir.h"
 #include "tests/support/syntheticruns.h"
+#include "tests/support/timeslipfigures.h"
 
 namespace quillon::analysis {
 namespace {
 
-constexpr double kMphKmh = 1.609344;
-constexpr double kFootMetres = 0.3048;
-constexpr double kMileMetres = 1609.344;
-
 using testsupport::counterBase;
+using testsupport::DistanceTruth;
+using testsupport::IntervalTruth;
+using testsupport::kDistances;
+using testsupport::kFootMetres;
+using testsupport::kIntervals;
 using testsupport::kSpeedSampleInterval;
 using testsupport::Motion;
 using testsupport::rollingRun;
@@ -40,31 +42,6 @@ std::vector<double> phases()
         all.push_back(0.004 * i);
     return all;
 }
-
-// The figures as the test knows them, independently of the analysis's own table.
-struct IntervalTruth {
-    const char* name;
-    double fromKmh;
-    double toKmh;
-};
-constexpr std::array<IntervalTruth, 5> kIntervals{{
-    {"0-60 mph", 0, 60 * kMphKmh},
-    {"0-100 km/h", 0, 100},
-    {"0-200 km/h", 0, 200},
-    {"60-130 mph", 60 * kMphKmh, 130 * kMphKmh},
-    {"100-200 km/h", 100, 200},
-}};
-struct DistanceTruth {
-    const char* name;
-    double metres;
-};
-constexpr std::array<DistanceTruth, 5> kDistances{{
-    {"60 ft", 60 * kFootMetres},
-    {"330 ft", 330 * kFootMetres},
-    {"1/8 mile", kMileMetres / 8},
-    {"1000 ft", 1000 * kFootMetres},
-    {"1/4 mile", kMileMetres / 4},
-}};
 
 // What whole km/h leave at one end of an interval: 0.03 s plus the time the car takes there to
 // gain a quarter of a km/h.

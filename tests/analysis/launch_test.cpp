@@ -17,44 +17,21 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/launchsim.h"
+#include "tests/support/timeslipfigures.h"
 
 namespace quillon::analysis {
 namespace {
 
+using testsupport::DistanceTruth;
+using testsupport::IntervalTruth;
+using testsupport::kDistances;
+using testsupport::kFootMetres;
+using testsupport::kIntervals;
 using testsupport::Launch;
 using testsupport::LaunchRecording;
 using testsupport::LaunchSetup;
 using testsupport::Sampling;
 using testsupport::Takeup;
-
-constexpr double kMphKmh = 1.609344;
-constexpr double kFootMetres = 0.3048;
-constexpr double kMileMetres = 1609.344;
-
-// The figures as the tests know them, apart from the analysis's own table.
-struct IntervalTruth {
-    const char* name;
-    double fromKmh;
-    double toKmh;
-};
-constexpr std::array<IntervalTruth, 5> kIntervals{{
-    {"0-60 mph", 0, 60 * kMphKmh},
-    {"0-100 km/h", 0, 100},
-    {"0-200 km/h", 0, 200},
-    {"60-130 mph", 60 * kMphKmh, 130 * kMphKmh},
-    {"100-200 km/h", 100, 200},
-}};
-struct DistanceTruth {
-    const char* name;
-    double metres;
-};
-constexpr std::array<DistanceTruth, 5> kDistances{{
-    {"60 ft", 60 * kFootMetres},
-    {"330 ft", 330 * kFootMetres},
-    {"1/8 mile", kMileMetres / 8},
-    {"1000 ft", 1000 * kFootMetres},
-    {"1/4 mile", kMileMetres / 4},
-}};
 
 // A speed the recording shows as 255 km/h: at or above this.
 constexpr double kCeilingFromKmh = 254.5;
