@@ -191,13 +191,17 @@ TEST_F(OutsideTextTest, AVehicleFileThatIsNoneIsRefusedAtOnce)
         {"huge.json", "\"mass\" is a number too large to be read"},
         {"missing.json", "the file cannot be read"},
     };
+    // A refusal costs no more than the report of the recording without a car: nothing of a file
+    // that is refused is read into memory (the sanitizers' own memory is in both).
+    const RunResult plain = report({"-o", "-", "run.pdb"});
+    ASSERT_EQ(plain.exitStatus, 0) << plain.err;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vehicle);
         const RunResult result = report({"--vehicle", c.vehicle, "-o", "-", "run.pdb"});
         EXPECT_EQ(result.exitStatus, 2);
         EXPECT_EQ(result.err, "quillon-report: --vehicle " + c.vehicle + ": " + c.problem +
                                   "\nTry 'quillon-report --help' for more information.\n");
-        EXPECT_LT(result.peakKiB, 64 * 1024);
+        EXPECT_LT(result.peakKiB, plain.peakKiB + 16 * 1024);
     }
 }
 
